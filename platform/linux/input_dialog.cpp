@@ -74,19 +74,32 @@ guint longBufferInsert(GtkEntryBuffer* buffer, guint position, const char* chars
     return inserted;
 }
 
+// GTK 4 alters the text in the default handler of "deleted-text", after the
+// entry's own handler has read the characters that go (for its undo
+// history). So the delete call only announces the deletion, and the text
+// leaves the store in our override of that default handler; GtkEntryBuffer's
+// own handler would work on its private store, which ours leaves empty.
 guint longBufferDelete(GtkEntryBuffer* buffer, guint position, guint count) {
     LongEntryBuffer* self = longBuffer(buffer);
     if (position > self->characters) position = self->characters;
     if (count > self->characters - position) count = self->characters - position;
     if (count == 0) return 0;
+    gtk_entry_buffer_emit_deleted_text(buffer, position, count);
+    return count;
+}
+
+void longBufferDeleted(GtkEntryBuffer* buffer, guint position, guint count) {
+    LongEntryBuffer* self = longBuffer(buffer);
+    if (position > self->characters) position = self->characters;
+    if (count > self->characters - position) count = self->characters - position;
     const char* base = self->text->c_str();
     const char* start = g_utf8_offset_to_pointer(base, position);
     const char* end = g_utf8_offset_to_pointer(start, count);
     self->units -= utf16Units(start, end);
     self->text->erase(static_cast<size_t>(start - base), static_cast<size_t>(end - start));
     self->characters -= count;
-    gtk_entry_buffer_emit_deleted_text(buffer, position, count);
-    return count;
+    g_object_notify(G_OBJECT(buffer), "text");
+    g_object_notify(G_OBJECT(buffer), "length");
 }
 
 void long_entry_buffer_init(LongEntryBuffer* self) {
@@ -105,6 +118,7 @@ void long_entry_buffer_class_init(LongEntryBufferClass* klass) {
     buffer->get_length = longBufferLength;
     buffer->insert_text = longBufferInsert;
     buffer->delete_text = longBufferDelete;
+    buffer->deleted_text = longBufferDeleted;
 }
 
 struct DialogState {
