@@ -3,6 +3,12 @@
 //
 //   input-dialog-driver [--title T] [--message M] [--width N] [--default D]
 //                       [--default-length N] [--cancel C] [--owner]
+//   input-dialog-driver --box FLAGS [--title T] [--message M]
+//
+// --box shows a message box with those flags instead and prints its result
+// as a number. While the input dialog is open, every change of its entry's
+// length is printed as "LENGTH n" (characters), so that a test can wait for
+// a paste, which arrives asynchronously, before it confirms.
 //
 // --default-length makes the default text N letters "x" (longer than a
 // command line may carry). With --owner the driver first opens a window of
@@ -40,12 +46,39 @@ void waitForLineAndFocus(GtkWindow* owner) {
     g_io_channel_unref(input);
 }
 
+GtkWidget* findEntry(GtkWidget* widget) {
+    if (GTK_IS_ENTRY(widget)) return widget;
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+        if (GtkWidget* entry = findEntry(child)) return entry;
+    }
+    return nullptr;
+}
+
+gboolean reportEntryLength(gpointer) {
+    static long reported = -1;
+    GListModel* windows = gtk_window_get_toplevels();
+    for (guint i = 0; i < g_list_model_get_n_items(windows); ++i) {
+        auto* window = static_cast<GtkWidget*>(g_list_model_get_item(windows, i));
+        GtkWidget* entry = findEntry(window);
+        g_object_unref(window);
+        if (!entry) continue;
+        const long length = gtk_entry_buffer_get_length(gtk_entry_get_buffer(GTK_ENTRY(entry)));
+        if (length != reported) {
+            printf("LENGTH %ld\n", length);
+            fflush(stdout);
+            reported = length;
+        }
+    }
+    return G_SOURCE_CONTINUE;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string title = "Enter proxy server", message = "Message", defaultText, cancel = "-1";
     int width = 500;
     bool withOwner = false;
+    int boxFlags = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : "";
@@ -56,8 +89,16 @@ int main(int argc, char** argv) {
         else if (arg == "--default") defaultText = value;
         else if (arg == "--default-length") defaultText.assign(strtoul(value, nullptr, 10), 'x');
         else if (arg == "--cancel") cancel = value;
+        else if (arg == "--box") boxFlags = atoi(value);
         else { fprintf(stderr, "unknown option %s\n", arg.c_str()); return 2; }
         ++i;
+    }
+
+    if (boxFlags >= 0) {
+        const int answer = platform::messageBox(platform::utf8ToText(title), platform::utf8ToText(message),
+                                                static_cast<unsigned>(boxFlags));
+        printf("RESULT %d\n", answer);
+        return 0;
     }
 
     if (withOwner) {
@@ -72,6 +113,7 @@ int main(int argc, char** argv) {
         waitForLineAndFocus(owner);
     }
 
+    g_timeout_add(50, reportEntryLength, nullptr);
     const Text result = platform::inputDialog(platform::utf8ToText(title), platform::utf8ToText(message), width,
                                               platform::utf8ToText(defaultText), platform::utf8ToText(cancel));
     printf("RESULT %s\n", nlohmann::json(platform::textToUtf8(result)).dump().c_str());

@@ -167,7 +167,7 @@ try:
         else:
             g.close(dialog)
         out, _ = d.proc.communicate(timeout=30)
-        g.check(out.splitlines()[:2] == ["OWNER SENSITIVE 0", "OWNER SENSITIVE 1"],
+        g.check([l for l in out.splitlines() if l.startswith("OWNER ")][:2] == ["OWNER SENSITIVE 0", "OWNER SENSITIVE 1"],
                 "the owner is disabled while the dialog is open and enabled after %s" % finish)
 
     # The entry holds up to 1,048,576 characters, far past GTK's own limit.

@@ -1,8 +1,9 @@
 """The proxy dialog end to end: the update list is only served through a
 proxy, so the real program shows "errUpdateValid"; Yes opens the proxy
-dialog, a proxy without a port is refused with "errProxy" and offered again,
-the real tinyproxy's address is typed, and the list is fetched through it
-before the main window opens."""
+dialog. First run: the real tinyproxy's address is typed with a typo and
+corrected with Backspace. Second run: a proxy without a port is refused with
+"errProxy" and offered again, and the user adds the port by editing it. Each
+time the list is fetched through the proxy before the main window opens."""
 import json
 import os
 
@@ -16,6 +17,23 @@ server = g.HttpServer(folder)
 proxy = g.TinyProxy(folder)
 DIALOG = "   Enter proxy server"
 try:
+    proc = g.start_program(server.url("/via-only/update.json"), drive)
+    box = g.wait_window(g.BOX_TITLE, proc.pid)
+    g.key(box, "Return")  # Yes
+    dialog = g.wait_window(DIALOG, proc.pid)
+    g.type_text(dialog, "127.0.0.1:%d7" % proxy.port)
+    g.key(dialog, "BackSpace")
+    g.check(proc.poll() is None, "Backspace in the proxy dialog keeps the program running")
+    g.key(dialog, "Return")
+    window = g.wait_window("quillbox setup selector", proc.pid, timeout=60)
+    g.check(window is not None, "the corrected proxy fetches the list and the main window opens")
+    g.check(sum(r["path"] == "/via-only/update.json" and "tinyproxy" in r["headers"].get("Via", "")
+                for r in g.requests(server)) == 1, "the list came through tinyproxy")
+    g.close(window)
+    g.check(g.wait_exit(proc) == 0, "closing the window ends the program with exit code 0")
+    server.stop()
+    server = g.HttpServer(folder)
+
     proc = g.start_program(server.url("/via-only/update.json"), drive)
     box = g.wait_window(g.BOX_TITLE, proc.pid)
     g.check(len(g.windows(pid=proc.pid)) == 1, "a direct fetch gets the error page, and the program asks")
