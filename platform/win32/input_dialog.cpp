@@ -59,6 +59,9 @@ LRESULT CALLBACK dialogProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         break;
     case WM_CLOSE:
         if (state) finish(state, false);
+        // A close request sent from another thread or process is handled
+        // inside GetMessageW, which goes on waiting for a posted message.
+        PostMessageW(window, WM_NULL, 0, 0);
         return 0;  // destroyed by inputDialog once its loop has ended
     }
     return DefWindowProcW(window, message, wParam, lParam);
@@ -159,7 +162,9 @@ Text inputDialog(const Text& title, const Text& message, int width, const Text& 
     HACCEL accelerators = CreateAcceleratorTableW(keys, 2);
 
     // The accelerators come before the focused control, so Return confirms
-    // even on the Cancel button and Escape cancels from the edit field.
+    // even on the Cancel button and Escape cancels from the edit field. The
+    // dialog manager then gives the keys a dialog box has: Tab and
+    // Shift+Tab between the controls, Space on a focused button.
     MSG msg;
     bool quit = false;
     while (!state.done) {
@@ -170,6 +175,7 @@ Text inputDialog(const Text& title, const Text& message, int width, const Text& 
         }
         if (got < 0) break;
         if (accelerators && TranslateAcceleratorW(dialog, accelerators, &msg)) continue;
+        if (IsDialogMessageW(dialog, &msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }

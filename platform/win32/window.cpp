@@ -23,6 +23,9 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         // The program ends once the loop sees this; nothing is torn down
         // one by one.
         if (state) state->closeRequested = true;
+        // Sent from another thread or process, the request is handled
+        // inside GetMessageW, which would go on waiting for a posted message.
+        PostMessageW(window, WM_NULL, 0, 0);
         return 0;
     case WM_SIZE:
         // The library's widget fills the container, and the widget keeps the
