@@ -11,7 +11,15 @@ targets="unit_tests page_tests"
 for t in update_list arguments proxy_entry localized_message assemble_page command_line; do
   targets="$targets fuzz_$t"
 done
-cmake --build "$build" -j "$(nproc)" --target $targets quillbox_runtime_files signing_fixtures >/dev/null
+cmake --build "$build" -j "$(nproc)" --target $targets input-dialog-driver quillbox_runtime_files signing_fixtures >/dev/null
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -R '^(unit|page)\.|^fuzz_' "$@"
+# The proxy dialog's editing keys, with the real GTK entry under the
+# sanitizers; GTK's own caches would read as leaks.
+if [ $# -eq 0 ]; then
+  echo "sanitize: the proxy dialog's editing keys"
+  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 GTK_A11Y=none NO_AT_BRIDGE=1 QUILLBOX_DIALOG_KEYS=editing \
+    QUILLBOX_BUILD="$(cd "$build" && pwd)" QUILLBOX_SOURCE="$here" \
+    xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96 -nolisten tcp -noreset" python3 "$here/tests/gui/dialog_keys.py"
+fi

@@ -12,6 +12,8 @@ import time
 import guitest as g
 
 TITLE = "   Enter proxy server"
+# The sanitizer build runs only the editing cases: QUILLBOX_DIALOG_KEYS=editing.
+EDITING_ONLY = os.environ.get("QUILLBOX_DIALOG_KEYS") == "editing"
 DRIVER = os.path.join(g.BUILD, "input-dialog-driver")
 LIMIT = 1048576
 STARTED = []
@@ -196,6 +198,9 @@ try:
     got = d.result()
     g.check(got == "x" * (LIMIT - 2) + "\u00e4",
             "an astral character that does not fit whole is left out, and so is what follows (%d)" % len(got))
+
+    if EDITING_ONLY:
+        raise SystemExit(0)
 
     # The focus order is entry, OK, Cancel, entry; Space presses the focused
     # button. Tabbing into the entry selects its text, as on Windows.
