@@ -18,11 +18,13 @@
 
 #include <openssl/asn1.h>
 #include <openssl/bio.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/pkcs7.h>
 #include <openssl/x509.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -164,11 +166,17 @@ std::string parseCommand(const std::string& command) {
 
 // ---- The verdict: one osslsigncode run ------------------------------------
 
-// Runs the program with its standard output and error collected together;
-// false when it could not be started. No shell stands between.
-bool runCollecting(const std::vector<std::string>& args, std::string& output, int& exitCode) {
+// A program started with its standard output and error going into one pipe.
+struct Child {
+    pid_t pid = -1;
+    int output = -1;
+};
+
+// Starts the program without a shell; pid -1 when it could not be started.
+Child start(const std::vector<std::string>& args) {
+    Child child;
     int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) return child;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -177,38 +185,48 @@ bool runCollecting(const std::vector<std::string>& args, std::string& output, in
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    pid_t child = 0;
-    const int started = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    const int started = posix_spawnp(&child.pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
     if (started != 0) {
         close(pipeFds[0]);
-        return false;
+        child.pid = -1;
+        return child;
     }
+    child.output = pipeFds[0];
+    return child;
+}
+
+// Everything the program writes, once it has ended; its exit code goes to
+// exitCode (128 when it did not exit by itself).
+std::string finish(const Child& child, int& exitCode) {
+    std::string output;
     char buffer[16384];
-    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
+    for (ssize_t n; (n = read(child.output, buffer, sizeof buffer)) != 0;) {
         if (n > 0) output.append(buffer, static_cast<size_t>(n));
         else if (errno != EINTR) break;
     }
-    close(pipeFds[0]);
+    close(child.output);
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
     }
     exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    return true;
+    return output;
 }
 
 bool contains(const std::string& text, const char* what) { return text.find(what) != std::string::npos; }
 
-// PowerShell's status names for what osslsigncode reports. Only the primary
-// signature counts, as on Windows.
-std::string signatureStatus(const std::string& path, const std::string& trust) {
-    std::string out;
+// Checks the primary signature only, as Windows does; nested ones do not
+// count.
+Child startVerifying(const std::string& path, const std::string& trust) {
+    return start({"osslsigncode", "verify", "-CAfile", trust, "-ignore-cdp", "-index", "0", "-in", path});
+}
+
+// PowerShell's status names for what osslsigncode reports.
+std::string signatureStatus(const Child& verifier) {
+    if (verifier.pid < 0) return "UnknownError";
     int exitCode = 1;
-    if (!runCollecting({"osslsigncode", "verify", "-CAfile", trust, "-ignore-cdp", "-index", "0", "-in", path}, out,
-                       exitCode)) {
-        return "UnknownError";
-    }
+    const std::string out = finish(verifier, exitCode);
     if (contains(out, "No signature found")) return "NotSigned";
     if (contains(out, "unsupported input file type") || contains(out, "Initialization error")) {
         return "NotSupportedFileFormat";
@@ -398,26 +416,25 @@ int main(int argc, char** argv) {
         fprintf(stderr, "Get-AuthenticodeSignature : Cannot find path '%s' because it does not exist.\n", path.c_str());
         return 1;
     }
-    std::string status = signatureStatus(path, trust);
-    X509* signer = nullptr;
-    PKCS7* signature = nullptr;
-    if (status != "NotSigned") {
-        const std::vector<unsigned char> der = primarySignature(path);
-        const unsigned char* cursor = der.data();
-        if (!der.empty()) signature = d2i_PKCS7(nullptr, &cursor, static_cast<long>(der.size()));
-        signer = signerCertificate(signature);
-    }
+    // osslsigncode's check runs while we read the signer ourselves.
+    const Child verifier = startVerifying(path, trust);
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
+    const std::vector<unsigned char> der = primarySignature(path);
+    const unsigned char* cursor = der.data();
+    PKCS7* signature = der.empty() ? nullptr : d2i_PKCS7(nullptr, &cursor, static_cast<long>(der.size()));
+    const X509* signer = signerCertificate(signature);
+    const std::vector<std::string> certificate = signer ? certificateLines(signer) : std::vector<std::string>();
+    PKCS7_free(signature);
+    std::string status = signatureStatus(verifier);
     // Without the certificate the signer information names, nothing can say
     // who signed: never valid.
     if (!signer && status == "Valid") status = "UnknownError";
     std::vector<std::string> lines = {"", "Status            : " + status};
-    if (signer) {
-        const std::vector<std::string> more = certificateLines(signer);
-        lines.insert(lines.end(), more.begin(), more.end());
+    if (signer && status != "NotSigned") {
+        lines.insert(lines.end(), certificate.begin(), certificate.end());
     } else {
         lines.insert(lines.end(), {"SignerCertificate : ", ""});
     }
-    PKCS7_free(signature);
     lines.insert(lines.end(), {"", ""});
     std::string report;
     for (size_t i = 0; i < lines.size(); ++i) report += (i ? "\r\n" : "") + lines[i];
