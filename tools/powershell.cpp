@@ -258,12 +258,10 @@ bool readAt(int fd, uint64_t offset, unsigned char* buffer, size_t size) {
 // WIN_CERTIFICATE of the PE file's certificate table (the security data
 // directory, whose address is a file offset). Empty when there is none.
 std::vector<unsigned char> primarySignature(const std::string& path) {
-    std::vector<unsigned char> none;
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return none;
+    if (fd < 0) return std::vector<unsigned char>();
     struct stat info;
-    std::vector<unsigned char> table;
-    unsigned char dos[64], pe[24], optional[240];
+    unsigned char dos[64], pe[24], optional[240], entry[8];
     bool ok = fstat(fd, &info) == 0 && readAt(fd, 0, dos, sizeof dos) && dos[0] == 'M' && dos[1] == 'Z';
     const uint64_t header = ok ? le32(dos + 0x3C) : 0;
     ok = ok && readAt(fd, header, pe, sizeof pe) && memcmp(pe, "PE\0\0", 4) == 0;
@@ -273,23 +271,21 @@ std::vector<unsigned char> primarySignature(const std::string& path) {
     if (ok && le16(optional) == 0x10B) countAt = 92, directoriesAt = 96;       // PE32
     else if (ok && le16(optional) == 0x20B) countAt = 108, directoriesAt = 112;  // PE32+
     const size_t securityAt = directoriesAt + 4 * 8;
-    ok = ok && directoriesAt > 0 && optionalSize >= securityAt + 8 && sizeof optional >= securityAt + 8 &&
-         le32(optional + countAt) > 4;
+    ok = ok && directoriesAt > 0 && optionalSize >= securityAt + 8 && le32(optional + countAt) > 4;
     const uint64_t tableOffset = ok ? le32(optional + securityAt) : 0;
     const uint64_t tableSize = ok ? le32(optional + securityAt + 4) : 0;
-    ok = ok && tableSize >= 8 && tableOffset + tableSize <= static_cast<uint64_t>(info.st_size);
+    ok = ok && tableSize >= sizeof entry && tableOffset + tableSize <= static_cast<uint64_t>(info.st_size) &&
+         readAt(fd, tableOffset, entry, sizeof entry);
+    // WIN_CERTIFICATE: length, revision 2.0, type PKCS_SIGNED_DATA.
+    const uint32_t length = ok ? le32(entry) : 0;
+    ok = ok && length > sizeof entry && length <= tableSize && le16(entry + 4) == 0x0200 && le16(entry + 6) == 0x0002;
+    std::vector<unsigned char> signature;
     if (ok) {
-        table.resize(tableSize);
-        ok = readAt(fd, tableOffset, table.data(), table.size());
+        signature.resize(length - sizeof entry);
+        if (!readAt(fd, tableOffset + sizeof entry, signature.data(), signature.size())) signature.clear();
     }
     close(fd);
-    if (!ok) return none;
-    // WIN_CERTIFICATE: length, revision 2.0, type PKCS_SIGNED_DATA.
-    const uint32_t length = le32(table.data());
-    if (length < 8 || length > table.size() || le16(table.data() + 4) != 0x0200 || le16(table.data() + 6) != 0x0002) {
-        return none;
-    }
-    return std::vector<unsigned char>(table.begin() + 8, table.begin() + length);
+    return signature;
 }
 
 std::string derOf(const X509_NAME* name) {
