@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <regex>
 #include <string>
 #include <vector>
@@ -183,6 +184,40 @@ TEST_F(StandIn, ReadsTheOneCommandByPowerShellsRules) {
         }
     }
     EXPECT_TRUE(fileExists(plain));
+}
+
+TEST_F(StandIn, ABrokenCertificateTableIsNeverValid) {
+    const std::string signed_ = readFile(signingFixture("maker-signed.exe"));
+    auto patched = [&](size_t offset, uint32_t value) {
+        std::string bytes = signed_;
+        for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>(value >> (8 * i));
+        return bytes;
+    };
+    // A 32-bit image: its PE header at 0x80, the security directory at 0x118.
+    const uint32_t tableOffset = static_cast<unsigned char>(signed_[0x118]) | static_cast<unsigned char>(signed_[0x119]) << 8;
+    const uint32_t tableSize = static_cast<unsigned char>(signed_[0x11C]) | static_cast<unsigned char>(signed_[0x11D]) << 8;
+    ASSERT_EQ(signed_.substr(0x80, 4), std::string("PE\0\0", 4));
+    ASSERT_EQ(tableOffset + tableSize, signed_.size());
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"cut inside the table", signed_.substr(0, signed_.size() - 100)},
+        {"header past the end", patched(0x3C, 0xFFFFFFF0u)},
+        {"table past the end", patched(0x11C, 0xFFFFFFF0u)},
+        {"entry longer than the table", patched(tableOffset, tableSize + 8)},
+        {"entry without content", patched(tableOffset, 8)},
+        {"another entry type", patched(tableOffset + 4, 0x00010200u)},
+        {"no signature inside", patched(tableOffset + 8, 0)},
+    };
+    for (const Case& c : cases) {
+        writeFile(folder / "broken.exe", c.bytes);
+        const Outcome r = run({command(folder / "broken.exe")});
+        EXPECT_EQ(r.exitCode, 0) << c.name;
+        const std::string status = statusOf(reportLines(r.out));
+        EXPECT_NE(status, "Valid") << c.name;
+        EXPECT_NE(status, "(none)") << c.name;
+    }
 }
 
 TEST_F(StandIn, AMissingFileIsAnErrorWithoutReport) {
