@@ -156,19 +156,32 @@ int main(int argc, char** argv) {
     }
     row("assemblePage, 1 MB list", "ms", median(assembly), "assemblePage, {} ms", median(small), "time");
 
-    // The signature check beside the osslsigncode call that does the work.
+    // The signature check beside the osslsigncode call that does the work,
+    // on the same file: the stand-in alone, and the whole check through the
+    // runner.
     const char* fixture = getenv("BENCH_SIGNED_FILE");
     const char* trust = getenv("AUTHENTICODE_TRUST_FILE");
     if (fixture && trust) {
-        std::vector<double> check, plain;
-        for (int i = 0; i < 3; ++i) {
-            auto start = Clock::now();
-            if (verifySignature(platform::utf8ToText(fixture), u"CN=tolvane") != 1) fprintf(stderr, "check failed\n");
-            check.push_back(std::chrono::duration<double>(Clock::now() - start).count() * 1000);
-            start = Clock::now();
-            runCommand({"osslsigncode", "verify", "-CAfile", trust, "-ignore-cdp", "-in", fixture});
-            plain.push_back(std::chrono::duration<double>(Clock::now() - start).count() * 1000);
+        const std::string standInCommand = platform::textToUtf8(signatureCommand(platform::utf8ToText(fixture)));
+        auto milliseconds = [](const std::function<void()>& work) {
+            const auto start = Clock::now();
+            work();
+            return std::chrono::duration<double>(Clock::now() - start).count() * 1000;
+        };
+        std::vector<double> check, standIn, plain;
+        for (int i = 0; i < 9; ++i) {
+            check.push_back(milliseconds([&] {
+                if (verifySignature(platform::utf8ToText(fixture), u"CN=tolvane") != 1) fprintf(stderr, "check failed\n");
+            }));
+            standIn.push_back(milliseconds([&] {
+                if (!runCommand({"powershell.exe", standInCommand})) fprintf(stderr, "stand-in failed\n");
+            }));
+            plain.push_back(milliseconds([&] {
+                runCommand({"osslsigncode", "verify", "-CAfile", trust, "-ignore-cdp", "-index", "0", "-in", fixture});
+            }));
         }
+        row("powershell.exe stand-in", "ms", median(standIn), "osslsigncode verify ms", median(plain),
+            "time, goal: ratio at most 2");
         row("verifySignature", "ms", median(check), "osslsigncode verify ms", median(plain), "time");
     }
     return 0;

@@ -6,7 +6,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 
 debs=(
   build-essential cmake pkg-config python3
-  libcurl4-openssl-dev libpcre3-dev nlohmann-json3-dev
+  libcurl4-openssl-dev libpcre3-dev nlohmann-json3-dev libssl-dev
   libgtk-4-dev libwebkitgtk-6.0-dev
   libgtest-dev googletest
   patchelf librsvg2-bin xdg-utils imagemagick

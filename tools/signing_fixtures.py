@@ -14,6 +14,15 @@ writes into OUTPUT_FOLDER:
   unsigned.exe            a PE file without a signature
   tampered.exe            maker-signed, then one byte of its code changed
   small-signed.exe        maker-signed, smaller than 5120 bytes
+  borrowed-zero.exe       another maker (serial 0) signed; the signature also carries the maker's
+                          certificate, which sorts first among its certificates
+  borrowed-late.exe       another maker signed; the signature also carries a maker certificate whose
+                          serial number sorts after the signer's
+  maker-no-codesigning.exe  signed by a maker certificate for server authentication only
+  nested-maker-inside.exe another maker's primary signature, the maker's nested in it
+  nested-maker-outside.exe the maker's primary signature, another maker's nested in it
+  issuer-reencoded.exe    maker-signed, the signer information's issuer name re-encoded (same text,
+                          another string type), so that it names no certificate byte for byte
   not-a-pe.exe            plain text
 """
 import os
@@ -55,22 +64,24 @@ def make_root(folder, name, subject):
     return key, cert
 
 
-def make_signer(folder, name, subject, ca):
+def make_signer(folder, name, subject, ca, serial=None, usage="codeSigning"):
     key, csr, cert = (os.path.join(folder, name + ext) for ext in (".key", ".csr", ".pem"))
     ext = os.path.join(folder, name + ".ext")
     with open(ext, "w") as f:
-        f.write("basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n")
+        f.write("basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=%s\n" % usage)
     run("openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", csr, "-subj", subject)
-    run("openssl", "x509", "-req", "-in", csr, "-CA", ca[1], "-CAkey", ca[0], "-CAcreateserial",
+    numbering = ["-CAcreateserial"] if serial is None else ["-set_serial", str(serial)]
+    run("openssl", "x509", "-req", "-in", csr, "-CA", ca[1], "-CAkey", ca[0], *numbering,
         "-out", cert, "-days", "1825", "-extfile", ext)
     return key, cert
 
 
-def sign(source, target, signer):
+def sign(source, target, signer, extra_certificate=None, nest=False):
     if os.path.exists(target):
         os.remove(target)
-    run("osslsigncode", "sign", "-certs", signer[1], "-key", signer[0], "-h", "sha256",
-        "-n", "quillbox setup", "-in", source, "-out", target)
+    extra = ["-ac", extra_certificate[1]] if extra_certificate else []
+    run("osslsigncode", "sign", "-certs", signer[1], "-key", signer[0], *extra, "-h", "sha256",
+        "-n", "quillbox setup", *(["-nest"] if nest else []), "-in", source, "-out", target)
 
 
 def main():
@@ -106,6 +117,32 @@ def main():
         f.write(data)
     with open(os.path.join(out, "not-a-pe.exe"), "w") as f:
         f.write("this is not a program\n" * 400)
+
+    # Signatures by another party that carry the maker's certificate as well:
+    # the signer is the certificate the signer information names, never one
+    # found by its serial alone or by its place. A signature's certificates
+    # are sorted by their encoding, so the longer subject puts the signer's
+    # certificate after the maker's.
+    zero = make_signer(keys, "zero", "/C=GB/O=Other Vendor Ltd/CN=Other Vendor Ltd Code Signing Serial Zero", root,
+                       serial=0)
+    sign(plain, os.path.join(out, "borrowed-zero.exe"), zero, extra_certificate=maker)
+    first = make_signer(keys, "first", "/C=GB/O=Other Vendor Ltd/CN=Other Vendor Ltd", root, serial=1)
+    late = make_signer(keys, "late", "/C=DE/O=tolvane GmbH/CN=tolvane GmbH", root, serial=(1 << 158) + 1)
+    sign(plain, os.path.join(out, "borrowed-late.exe"), first, extra_certificate=late)
+    server = make_signer(keys, "server", "/C=DE/O=tolvane GmbH/CN=tolvane GmbH", root, usage="serverAuth")
+    sign(plain, os.path.join(out, "maker-no-codesigning.exe"), server)
+    # osslsigncode's -nest keeps the signature already there as the primary.
+    sign(os.path.join(out, "other-signed.exe"), os.path.join(out, "nested-maker-inside.exe"), maker, nest=True)
+    sign(os.path.join(out, "maker-signed.exe"), os.path.join(out, "nested-maker-outside.exe"), other, nest=True)
+    # The certificate table lies outside what the signature covers, and the
+    # signer information (after the certificates) holds the issuer's name
+    # last: its organisation, a UTF8String, becomes a PrintableString.
+    with open(os.path.join(out, "maker-signed.exe"), "rb") as f:
+        data = bytearray(f.read())
+    organisation = b"\x0c\x0equillbox tests"
+    data[data.rfind(organisation)] = 0x13
+    with open(os.path.join(out, "issuer-reencoded.exe"), "wb") as f:
+        f.write(data)
 
 
 if __name__ == "__main__":

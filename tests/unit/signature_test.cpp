@@ -31,6 +31,13 @@ TEST_F(Signature, SignedFilesAndTheirSigners) {
         {"unsigned.exe", "setup.exe", 0},
         {"tampered.exe", "setup.exe", 0},
         {"not-a-pe.exe", "setup.exe", 0},
+        // Another party's signature that carries the maker's certificate too.
+        {"borrowed-zero.exe", "setup.exe", 0},
+        {"borrowed-late.exe", "setup.exe", 0},
+        {"maker-no-codesigning.exe", "setup.exe", 0},
+        {"nested-maker-inside.exe", "setup.exe", 0},   // only the primary signature counts
+        {"nested-maker-outside.exe", "setup.exe", 1},
+        {"issuer-reencoded.exe", "setup.exe", 0},      // names no certificate it carries
         {"maker-signed.exe", "it's setup.exe", 1},
         {"maker-signed.exe", "it\u2019s \u2018new\u2019 setup.exe", 1},
         {"maker-signed.exe", "a ' | Remove-Item x; '.exe", 1},
