@@ -185,6 +185,11 @@ void fitWebViewWidget(NativeWindow container, void* widget);
 // The engine settings the library does not make: developer tools off,
 // script dialogs on, clipboard reading granted. False when they cannot be set.
 bool configureWebView(void* browserController);
+// Keeps the web view on the first page it loads: every later navigation and
+// every new window is refused, whatever starts it. The address of a refused
+// link that the user activated, or of a refused window, goes to opener,
+// which decides whether to open it elsewhere. False when it cannot be set.
+bool holdFirstPage(void* browserController, void (*opener)(const Text& address));
 // Dispatches every event of the thread until the close request of window.
 void runUntilClosed(NativeWindow window);
 

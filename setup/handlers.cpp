@@ -81,14 +81,18 @@ std::optional<std::string> runSetupHandler(const Text& params) {
     return std::string(kReply);
 }
 
+void openLink(const Text& address) {
+    // Links are only ever opened, never run: a path or command line in the
+    // list must not start an unsigned program.
+    if (startsWithCaseless(address, u"http://") || startsWithCaseless(address, u"https://") ||
+        startsWithCaseless(address, u"mailto:")) {
+        platform::shellOpen(address, Text());
+    }
+}
+
 std::optional<std::string> openUrlHandler(const Text& params) {
     const std::optional<Text> url = singleTextArgument(params);
     if (!url) return std::nullopt;
-    // Links are only ever opened, never run: a path or command line in the
-    // list must not start an unsigned program.
-    if (startsWithCaseless(*url, u"http://") || startsWithCaseless(*url, u"https://") ||
-        startsWithCaseless(*url, u"mailto:")) {
-        platform::shellOpen(*url, Text());
-    }
+    openLink(*url);
     return std::string(kReply);
 }

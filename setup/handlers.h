@@ -24,5 +24,8 @@ Text setupTargetPath(const Text& url);
 
 // "pb_runSetup": download, check size and signature, start; or tell the user.
 std::optional<std::string> runSetupHandler(const Text& params);
+// Hands a web or mail address ("http://", "https://", "mailto:", any case)
+// to the shell; anything else is not opened.
+void openLink(const Text& address);
 // "pb_openUrl": a web or mail link, opened by the shell.
 std::optional<std::string> openUrlHandler(const Text& params);

@@ -15,6 +15,9 @@ void runMainWindow(const Text& updateList, const Text& languageCode) {
     // stays empty and still closes normally.
     std::unique_ptr<WebViewHost> host = WebViewHost::create(window, 0, 0, width, height, false);
     if (host) {
+        // The window only ever shows this page; web and mail links that would
+        // leave it go to the default browser instead.
+        host->holdPage(openLink);
         host->bind("pb_isThunderbird", detectThunderbird);
         host->bind("pb_isOutlookClassic32", detectOutlookClassic32);
         host->bind("pb_isOutlookClassic64", detectOutlookClassic64);

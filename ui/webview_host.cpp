@@ -49,6 +49,7 @@ std::unique_ptr<WebViewHost> WebViewHost::create(platform::NativeWindow parent, 
     platform::fitWebViewWidget(container, host->api_.get_native_handle(host->instance_, webview_api::kUiWidget));
     void* controller = host->api_.get_native_handle(host->instance_, webview_api::kBrowserController);
     if (!platform::configureWebView(controller)) return nullptr;
+    host->controller_ = controller;
     return host;
 }
 
@@ -67,6 +68,10 @@ void WebViewHost::bind(const std::string& name, BridgeHandler handler) {
 }
 
 void WebViewHost::setPage(const Text& html) { api_.set_html(instance_, platform::textToUtf8(html).c_str()); }
+
+bool WebViewHost::holdPage(void (*opener)(const Text& address)) {
+    return platform::holdFirstPage(controller_, opener);
+}
 
 void WebViewHost::onCall(const char* id, const char* request, void* arg) {
     auto* binding = static_cast<Binding*>(arg);

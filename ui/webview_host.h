@@ -32,6 +32,10 @@ public:
     // Binds name, replacing an earlier binding of the same name.
     void bind(const std::string& name, BridgeHandler handler);
     void setPage(const Text& html);
+    // Keeps the view on the page set next: later navigations and new windows
+    // are refused, and the address of a refused link the user activated goes
+    // to opener. False when the engine cannot be told.
+    bool holdPage(void (*opener)(const Text& address));
 
 private:
     struct Binding {
@@ -43,5 +47,6 @@ private:
     WebViewHost() = default;
     webview_api::Api api_;
     webview_api::webview_t instance_ = nullptr;
+    void* controller_ = nullptr;
     std::map<std::string, std::unique_ptr<Binding>> bindings_;
 };

@@ -78,17 +78,10 @@ function _button(recommended, label, action, url) {
   return button;
 }
 
-// Names and descriptions are HTML from the update list. Following a link in
-// them would take the window away from the page, with no way back, so the
-// address goes to the default browser instead.
 function _htmlBlock(className, html) {
   var block = $('<div></div>');
   block.attr('class', className);
   block.html(html);
-  block.on('click', 'a[href]', function (event) {
-    event.preventDefault();
-    openUrl(this.getAttribute('href'));
-  });
   return block;
 }
 
@@ -166,6 +159,110 @@ async function fillList() {
 function main() {
   fillList();
 }
+
+// The window only ever shows this page. Names and descriptions are HTML from
+// the update list, and a link in them, a form, a script or a drop would
+// otherwise take the window away from the page, with no way back, to a page
+// that still has the bridge. Web and mail addresses go to the default browser
+// instead; anything else goes nowhere. Where the engine lets it, the native
+// side refuses navigations as well; the page does not ask in the first place.
+
+function _openableAddress(address) {
+  return typeof address === 'string' && /^(https?:\/\/|mailto:)/i.test(address);
+}
+
+function _openElsewhere(address) {
+  if (_openableAddress(address)) {
+    openUrl(address);
+  }
+}
+
+// The link (a or area with an address) that an event concerns, if any.
+function _linkOf(event) {
+  var target = event.target;
+  var element = target && target.nodeType === 1 ? target : target && target.parentElement;
+  return element && element.closest ? element.closest('a[href], area[href]') : null;
+}
+
+function _keepLink(event) {
+  var link = _linkOf(event);
+  if (!link) {
+    return;
+  }
+  event.preventDefault();
+  // Only the main button and the middle button open a link; the others
+  // (a right click, a back button) just stay on the page.
+  if (event.button === 0 || event.button === 1) {
+    _openElsewhere(link.getAttribute('href'));
+  }
+}
+
+function _keepLinkOnEnter(event) {
+  // Enter on a focused link makes the browser click it, and with Shift or
+  // Control open it in a new window; the page opens it itself.
+  if (event.key !== 'Enter') {
+    return;
+  }
+  var link = _linkOf(event);
+  if (link) {
+    event.preventDefault();
+    _openElsewhere(link.getAttribute('href'));
+  }
+}
+
+function _keepDrop(event) {
+  event.preventDefault();
+  if (event.type !== 'drop' || !event.dataTransfer) {
+    return;
+  }
+  var dropped = (event.dataTransfer.getData('text/uri-list') || '').split(/\r?\n/).filter(function (line) {
+    return line !== '' && line.charAt(0) !== '#';
+  });
+  if (dropped.length > 0) {
+    _openElsewhere(dropped[0]);
+  }
+}
+
+function _keepNavigation(event) {
+  // Scripts setting the location, where the browser lets the page see it.
+  if (event.cancelable && !event.hashChange && event.navigationType !== 'traverse') {
+    event.preventDefault();
+    // A form that a script submits is not a link: it goes nowhere.
+    if (!event.formData) {
+      _openElsewhere(event.destination && event.destination.url);
+    }
+  }
+}
+
+function _guardPage() {
+  document.addEventListener('click', _keepLink, true);
+  document.addEventListener('auxclick', _keepLink, true);
+  document.addEventListener('keydown', _keepLinkOnEnter, true);
+  document.addEventListener('submit', function (event) { event.preventDefault(); }, true);
+  document.addEventListener('dragover', _keepDrop, true);
+  document.addEventListener('drop', _keepDrop, true);
+  if (window.navigation && window.navigation.addEventListener) {
+    window.navigation.addEventListener('navigate', _keepNavigation);
+  }
+  // A form that a script submits sends no submit event; it goes nowhere too.
+  Object.defineProperty(HTMLFormElement.prototype, 'submit', {
+    value: function () {},
+    writable: false,
+    configurable: false,
+  });
+  // No new windows: an address goes to the default browser, and the caller
+  // gets no window, as when a browser blocks a popup.
+  Object.defineProperty(window, 'open', {
+    value: function (address) {
+      _openElsewhere(address === undefined || address === null ? '' : String(address));
+      return null;
+    },
+    writable: false,
+    configurable: false,
+  });
+}
+
+_guardPage();
 
 document.addEventListener('DOMContentLoaded', function () {
   // inc_production

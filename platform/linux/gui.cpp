@@ -8,6 +8,36 @@
 
 namespace platform {
 
+namespace {
+
+// GTK binds Control+Shift+I and Control+Shift+D in every window to its
+// interactive debugger, which would let anyone at the keyboard change the
+// program's widgets. GTK 4.8 reads that binding's switch from the user's
+// desktop settings only, so the program takes both keys before the window's
+// own bindings see them.
+gboolean swallowInspectorKeys(GtkEventControllerKey*, guint keyval, guint, GdkModifierType state, gpointer) {
+    const GdkModifierType both = static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+    if ((state & both) != both) return FALSE;
+    const guint key = gdk_keyval_to_lower(keyval);
+    return key == GDK_KEY_i || key == GDK_KEY_d;
+}
+
+void keepInspectorShut(GListModel* toplevels, guint position, guint, guint added, gpointer) {
+    for (guint i = position; i < position + added; ++i) {
+        GObject* window = static_cast<GObject*>(g_list_model_get_item(toplevels, i));
+        if (window && !g_object_get_data(window, "quillbox-inspector-keys")) {
+            GtkEventController* keys = gtk_event_controller_key_new();
+            gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+            g_signal_connect(keys, "key-pressed", G_CALLBACK(swallowInspectorKeys), nullptr);
+            gtk_widget_add_controller(GTK_WIDGET(window), keys);
+            g_object_set_data(window, "quillbox-inspector-keys", keys);
+        }
+        if (window) g_object_unref(window);
+    }
+}
+
+}  // namespace
+
 bool ensureGtk() {
     static int state = -1;
     if (state < 0) {
@@ -17,6 +47,10 @@ bool ensureGtk() {
             gtk_icon_theme_add_search_path(gtk_icon_theme_get_for_display(display),
                                            (moduleFolder() + "/icons").c_str());
             gtk_window_set_default_icon_name(kProgramIconName);
+            // Every window of the program, whoever creates it, as it appears.
+            GListModel* toplevels = gtk_window_get_toplevels();
+            g_signal_connect(toplevels, "items-changed", G_CALLBACK(keepInspectorShut), nullptr);
+            keepInspectorShut(toplevels, 0, 0, g_list_model_get_n_items(toplevels), nullptr);
         }
     }
     return state == 1;

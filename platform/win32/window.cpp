@@ -127,6 +127,10 @@ void fitWebViewWidget(NativeWindow container, void* widget) {
 // is left to check is that the library did give us a controller.
 bool configureWebView(void* browserController) { return browserController != nullptr; }
 
+// Without WebView2 headers there is no navigation handler to install here;
+// the page refuses navigations and new windows itself.
+bool holdFirstPage(void*, void (*)(const Text&)) { return false; }
+
 void runUntilClosed(NativeWindow window) {
     WindowState* state = windowState(static_cast<HWND>(window));
     if (!state) return;

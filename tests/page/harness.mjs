@@ -118,6 +118,8 @@ export async function startBrowser() {
         settle: (name, ok = true) => page.evaluate(([n, o]) => window.__bridge.settle(n, o), [name, ok]),
       };
     },
+    // Pages open in the browser, new tabs and windows included.
+    openPages: () => context.pages().length,
     async close() {
       await context.close();
       rmSync(profile, { recursive: true, force: true });

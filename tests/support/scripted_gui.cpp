@@ -42,6 +42,7 @@ NativeWindow createContainer(NativeWindow, int, int, int, int) { return nullptr;
 void* webViewParent(NativeWindow) { return nullptr; }
 void fitWebViewWidget(NativeWindow, void*) {}
 bool configureWebView(void*) { return false; }
+bool holdFirstPage(void*, void (*)(const Text&)) { return false; }
 void runUntilClosed(NativeWindow) {}
 
 }  // namespace platform
