@@ -99,6 +99,8 @@ protected:
 TEST_F(SetupHandlers, DownloadCheckAndStart) {
     const std::string errDwnld = "Download of [";
     const std::string errSig = "The signature of the downloaded file is invalid!";
+    SilentListener listener;
+    const std::string listening = "127.0.0.1:" + std::to_string(listener.port());
     struct Case {
         std::string url;
         std::string target;     // name in the temporary folder; empty: none
@@ -118,6 +120,11 @@ TEST_F(SetupHandlers, DownloadCheckAndStart) {
         {server.url("/file/other/setup.exe"), "setup.exe", errSig, false},
         {server.url("/file/unsigned.exe"), "unsigned.exe", errSig, false},
         {"http://127.0.0.1:" + std::to_string(freePort()) + "/setup.exe", "", errDwnld, false},
+        // HTTP and HTTPS only, redirects included, even for a signed setup.
+        {"file://" + root / "setup.exe", "setup.exe", errDwnld, false},
+        {server.url("/location?file://" + root / "setup.exe"), "location", errDwnld, false},
+        {server.url("/location?ftp://" + listening + "/setup.exe"), "location", errDwnld, false},
+        {server.url("/location?gopher://" + listening + "/1setup.exe"), "location", errDwnld, false},
     };
     size_t starts = 0;
     for (const Case& c : cases) {
@@ -147,6 +154,7 @@ TEST_F(SetupHandlers, DownloadCheckAndStart) {
     }
     usleep(500000);
     EXPECT_EQ(shell.calls(starts + 1, 0).size(), starts) << "nothing else was ever started";
+    EXPECT_FALSE(listener.connected());
 }
 
 TEST_F(SetupHandlers, ASecondDownloadReplacesTheFirst) {
