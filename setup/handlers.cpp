@@ -57,12 +57,22 @@ Text lastPathSegment(const Text& path) {
     return path.substr(start, quote == Text::npos ? Text::npos : quote - start);
 }
 
-Text setupTargetPath(const Text& url) { return temporaryFolder() + lastPathSegment(urlPath(url)); }
+Text setupTargetPath(const Text& url) {
+    // Without a temporary folder the bare file name would be a path in the
+    // current folder, and the setup would be started from wherever the
+    // system finds that name.
+    const Text folder = temporaryFolder();
+    return folder.empty() ? Text() : folder + lastPathSegment(urlPath(url));
+}
 
 std::optional<std::string> runSetupHandler(const Text& params) {
     const std::optional<Text> url = singleTextArgument(params);
     if (!url) return std::nullopt;
     const Text target = setupTargetPath(*url);
+    if (target.empty()) {
+        showMessageBox(MessageBoxTitle, localizedMessage(u"errDwnld", u"<url>", *url), MB_OK);
+        return std::string(kReply);
+    }
     if (pathSize(target) >= 0) platform::deleteFile(target);
 
     // From the end of its download until it has been started, the setup is

@@ -6,6 +6,7 @@
 
 #include "app/catalogue.h"
 #include "app/message_box.h"
+#include "app/path_size.h"
 #include "app/values.h"
 #include "net/proxy_settings.h"
 #include "setup/handlers.h"
@@ -167,6 +168,31 @@ TEST_F(SetupHandlers, ASecondDownloadReplacesTheFirst) {
     EXPECT_EQ(scripted::boxes[0].flags, 16u);
     usleep(500000);
     EXPECT_EQ(shell.calls(2, 0).size(), 1u);
+}
+
+TEST_F(SetupHandlers, NoTemporaryFolderNoDownload) {
+    // A signed setup of the same name in the current folder: neither
+    // replaced, removed nor started.
+    TempFolder current("current");
+    writeFile(current / "setup.exe", readFile(signingFixture("maker-signed.exe")));
+    const std::string tooLong = tmp / (std::string(100, 'a') + "/" + std::string(100, 'b') + "/" + std::string(60, 'c'));
+    makeFolders(tooLong);
+    const size_t before = nlohmann::json::parse(plainGet(server.port(), "/_requests")).size();
+    for (const std::string& folder : {std::string("/nonexistent/folder"), tooLong}) {
+        EnvGuard env("TMPDIR", folder.c_str());
+        ASSERT_EQ(temporaryFolder(), u"") << folder;
+        CurrentFolder inside(current.path());
+        scripted::reset();
+        const std::string url = server.url("/file/setup.exe");
+        EXPECT_EQ(run(url), "{ }") << folder;
+        ASSERT_EQ(scripted::boxes.size(), 1u) << folder;
+        EXPECT_EQ(scripted::boxes[0].text, localizedMessage(u"errDwnld", u"<url>", T(url))) << folder;
+        EXPECT_EQ(scripted::boxes[0].flags, 0u) << folder;
+    }
+    EXPECT_TRUE(readFile(current / "setup.exe") == readFile(signingFixture("maker-signed.exe")));
+    EXPECT_EQ(nlohmann::json::parse(plainGet(server.port(), "/_requests")).size(), before + 1) << "our own look only";
+    usleep(300000);
+    EXPECT_TRUE(shell.calls(1, 0).empty());
 }
 
 TEST_F(SetupHandlers, UnacceptableArgumentsGetNoReply) {
