@@ -23,6 +23,15 @@ bool startsWithCaseless(const Text& text, const Text& prefix) {
     return true;
 }
 
+// An unverified file must not stay in the folder that verified setups (and
+// the runtime installer) start from: it could be a library that such a
+// program loads from its own folder. It is never started, even when it
+// cannot be removed.
+void removeUnverified(platform::File& held, const Text& target) {
+    held.close();
+    platform::deleteFile(target);
+}
+
 }  // namespace
 
 std::optional<Text> singleTextArgument(const Text& params) {
@@ -82,10 +91,12 @@ std::optional<std::string> runSetupHandler(const Text& params) {
     platform::File held;
     const bool downloaded = downloadToFile(*url, target) && held.openForRead(target, platform::Share::Read);
     if (!downloaded || pathSize(target) < MinimumSetupSize) {
+        removeUnverified(held, target);
         showMessageBox(MessageBoxTitle, localizedMessage(u"errDwnld", u"<url>", *url), MB_OK);
     } else if (verifySignature(target, ExpectedSigner)) {
         startDocument(target);
     } else {
+        removeUnverified(held, target);
         showMessageBox(MessageBoxTitle, localizedMessage(u"errSig"), MB_ICONERROR);
     }
     return std::string(kReply);

@@ -118,6 +118,7 @@ TEST_F(SetupHandlers, DownloadCheckAndStart) {
         {server.url("/bytes/5120"), "5120", errSig, false},  // big enough: on to the check
         {server.url("/file/small.exe"), "small.exe", errDwnld, false},
         {server.url("/file/missing.exe"), "missing.exe", errDwnld, false},  // a 404 page is too small
+        {server.url("/broken/100000/6000"), "6000", errDwnld, false},
         {server.url("/file/other/setup.exe"), "setup.exe", errSig, false},
         {server.url("/file/unsigned.exe"), "unsigned.exe", errSig, false},
         {"http://127.0.0.1:" + std::to_string(freePort()) + "/setup.exe", "", errDwnld, false},
@@ -130,8 +131,11 @@ TEST_F(SetupHandlers, DownloadCheckAndStart) {
     size_t starts = 0;
     for (const Case& c : cases) {
         scripted::reset();
+        bool presentAtBox = false;
+        scripted::whileBoxShown = [&] { presentAtBox = !c.target.empty() && fileExists(temp(c.target)); };
         writeFile(temp("keep.txt"), "kept");
         EXPECT_EQ(run(c.url), "{ }") << c.url;
+        EXPECT_FALSE(presentAtBox) << c.url << ": removed before the message";
         if (c.box.empty()) {
             EXPECT_TRUE(scripted::boxes.empty()) << c.url;
         } else {
@@ -142,8 +146,8 @@ TEST_F(SetupHandlers, DownloadCheckAndStart) {
                 EXPECT_NE(U(scripted::boxes[0].text).find("[" + c.url + "]"), std::string::npos) << c.url;
             }
         }
-        if (!c.target.empty() && c.box != errDwnld) {
-            EXPECT_TRUE(fileExists(temp(c.target))) << c.url;
+        if (!c.target.empty()) {
+            EXPECT_EQ(fileExists(temp(c.target)), c.started) << c.url << ": only a verified setup stays";
         }
         EXPECT_EQ(readFile(temp("keep.txt")), "kept") << c.url;
         if (c.started) {
@@ -159,15 +163,44 @@ TEST_F(SetupHandlers, DownloadCheckAndStart) {
 }
 
 TEST_F(SetupHandlers, ASecondDownloadReplacesTheFirst) {
+    writeFile(root / "suffix/setup.exe", readFile(signingFixture("maker-suffix.exe")));
     EXPECT_EQ(run(server.url("/file/setup.exe")), "{ }");
     EXPECT_TRUE(readFile(temp("setup.exe")) == readFile(signingFixture("maker-signed.exe")));
     EXPECT_EQ(shell.calls(1).size(), 1u);
+    EXPECT_EQ(run(server.url("/file/suffix/setup.exe")), "{ }");
+    EXPECT_TRUE(readFile(temp("setup.exe")) == readFile(signingFixture("maker-suffix.exe")));
+    EXPECT_EQ(shell.calls(2).size(), 2u);
+    // A failed check removes the earlier setup too: it was replaced first.
     EXPECT_EQ(run(server.url("/file/other/setup.exe")), "{ }");
-    EXPECT_TRUE(readFile(temp("setup.exe")) == readFile(signingFixture("other-signed.exe")));
+    EXPECT_FALSE(fileExists(temp("setup.exe")));
     ASSERT_EQ(scripted::boxes.size(), 1u);
     EXPECT_EQ(scripted::boxes[0].flags, 16u);
     usleep(500000);
-    EXPECT_EQ(shell.calls(2, 0).size(), 1u);
+    EXPECT_EQ(shell.calls(3, 0).size(), 2u);
+}
+
+TEST_F(SetupHandlers, AFileThatCannotBeRemovedIsNeverStarted) {
+    // A folder in the way of the download, and a signed setup that another
+    // program holds open: neither can be replaced or removed, the download
+    // fails, and what is there is not started.
+    makeFolders(temp("setup.exe"));
+    EXPECT_EQ(run(server.url("/file/setup.exe")), "{ }");
+    ASSERT_EQ(scripted::boxes.size(), 1u);
+    EXPECT_EQ(U(scripted::boxes[0].text).rfind("Download of [", 0), 0u);
+    EXPECT_EQ(platform::pathKind(T(temp("setup.exe"))), platform::PathKind::Directory);
+
+    writeFile(temp("held.exe"), readFile(signingFixture("maker-signed.exe")));
+    writeFile(root / "held.exe", readFile(signingFixture("maker-signed.exe")));
+    platform::File holder;
+    ASSERT_TRUE(holder.openForRead(T(temp("held.exe")), platform::Share::Read));
+    scripted::reset();
+    EXPECT_EQ(run(server.url("/file/held.exe")), "{ }");
+    ASSERT_EQ(scripted::boxes.size(), 1u);
+    EXPECT_EQ(U(scripted::boxes[0].text).rfind("Download of [", 0), 0u);
+    EXPECT_TRUE(fileExists(temp("held.exe")));
+
+    usleep(500000);
+    EXPECT_TRUE(shell.calls(1, 0).empty());
 }
 
 TEST_F(SetupHandlers, NoTemporaryFolderNoDownload) {
