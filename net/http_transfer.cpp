@@ -48,9 +48,18 @@ size_t writeToFile(char* data, size_t size, size_t count, void* state) {
     return static_cast<platform::File*>(state)->write(data, size * count);
 }
 
-// The options in their fixed order, the same for both transfers.
-void setOptions(CURL* curl, const std::string& url, const std::string& userAgent, curl_write_callback sink,
+// The options in their fixed order, the same for both transfers. False when
+// the transfer cannot be limited to HTTP and HTTPS: it must not run then.
+bool setOptions(CURL* curl, const std::string& url, const std::string& userAgent, curl_write_callback sink,
                 void* state) {
+    // HTTP and HTTPS only, redirects included: a file:// URL would read a
+    // local file or, on Windows, connect to a file share with the user's
+    // credentials, and other schemes have no business here either. A local
+    // update list is read by the program itself, not through libcurl.
+    if (curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") != CURLE_OK ||
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") != CURLE_OK) {
+        return false;
+    }
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     if (ProxySettings.set) {
         // An empty server makes libcurl connect directly, ignoring the
@@ -70,6 +79,7 @@ void setOptions(CURL* curl, const std::string& url, const std::string& userAgent
     // byte a second for a minute has stalled and would never end.
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
+    return true;
 }
 
 }  // namespace
@@ -89,8 +99,8 @@ std::optional<std::string> downloadToMemory(const Text& url) {
     }
     sink.block[0] = 0;
     sink.capacity = kInitialCapacity;
-    setOptions(curl, narrowUrl, userAgent, writeToMemory, &sink);
-    const CURLcode result = curl_easy_perform(curl);
+    const bool ready = setOptions(curl, narrowUrl, userAgent, writeToMemory, &sink);
+    const CURLcode result = ready ? curl_easy_perform(curl) : CURLE_UNSUPPORTED_PROTOCOL;
     curl_easy_cleanup(curl);
     if (result != CURLE_OK) return std::nullopt;
     try {
@@ -112,8 +122,8 @@ int downloadToFile(const Text& url, const Text& path) {
         curl_easy_cleanup(curl);
         return 0;
     }
-    setOptions(curl, narrowUrl, userAgent, writeToFile, &file);
-    const CURLcode result = curl_easy_perform(curl);
+    const bool ready = setOptions(curl, narrowUrl, userAgent, writeToFile, &file);
+    const CURLcode result = ready ? curl_easy_perform(curl) : CURLE_UNSUPPORTED_PROTOCOL;
     file.close();
     if (result != CURLE_OK) platform::deleteFile(path);
     curl_easy_cleanup(curl);

@@ -34,7 +34,14 @@ bool webViewRuntimePresent() {
 bool installWebViewRuntime() { return installWebViewRuntimeFrom(runtimeInstallerData(), runtimeInstallerSize()); }
 
 bool installWebViewRuntimeFrom(const unsigned char* installer, size_t size) {
-    const Text path = temporaryFolder() + u"MicrosoftEdgeWebview2Setup.exe";
+    const Text folder = temporaryFolder();
+    const Text path = folder + u"MicrosoftEdgeWebview2Setup.exe";
+    // Without a temporary folder the bare name would land in the current
+    // folder: nothing is written.
+    if (folder.empty()) {
+        reportExtractFailure(path, u"extract failed");
+        return false;
+    }
     {
         platform::File file;
         // A file left over from an earlier attempt is replaced; one that

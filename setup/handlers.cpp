@@ -23,6 +23,15 @@ bool startsWithCaseless(const Text& text, const Text& prefix) {
     return true;
 }
 
+// An unverified file must not stay in the folder that verified setups (and
+// the runtime installer) start from: it could be a library that such a
+// program loads from its own folder. It is never started, even when it
+// cannot be removed.
+void removeUnverified(platform::File& held, const Text& target) {
+    held.close();
+    platform::deleteFile(target);
+}
+
 }  // namespace
 
 std::optional<Text> singleTextArgument(const Text& params) {
@@ -57,12 +66,22 @@ Text lastPathSegment(const Text& path) {
     return path.substr(start, quote == Text::npos ? Text::npos : quote - start);
 }
 
-Text setupTargetPath(const Text& url) { return temporaryFolder() + lastPathSegment(urlPath(url)); }
+Text setupTargetPath(const Text& url) {
+    // Without a temporary folder the bare file name would be a path in the
+    // current folder, and the setup would be started from wherever the
+    // system finds that name.
+    const Text folder = temporaryFolder();
+    return folder.empty() ? Text() : folder + lastPathSegment(urlPath(url));
+}
 
 std::optional<std::string> runSetupHandler(const Text& params) {
     const std::optional<Text> url = singleTextArgument(params);
     if (!url) return std::nullopt;
     const Text target = setupTargetPath(*url);
+    if (target.empty()) {
+        showMessageBox(MessageBoxTitle, localizedMessage(u"errDwnld", u"<url>", *url), MB_OK);
+        return std::string(kReply);
+    }
     if (pathSize(target) >= 0) platform::deleteFile(target);
 
     // From the end of its download until it has been started, the setup is
@@ -72,10 +91,12 @@ std::optional<std::string> runSetupHandler(const Text& params) {
     platform::File held;
     const bool downloaded = downloadToFile(*url, target) && held.openForRead(target, platform::Share::Read);
     if (!downloaded || pathSize(target) < MinimumSetupSize) {
+        removeUnverified(held, target);
         showMessageBox(MessageBoxTitle, localizedMessage(u"errDwnld", u"<url>", *url), MB_OK);
     } else if (verifySignature(target, ExpectedSigner)) {
         startDocument(target);
     } else {
+        removeUnverified(held, target);
         showMessageBox(MessageBoxTitle, localizedMessage(u"errSig"), MB_ICONERROR);
     }
     return std::string(kReply);

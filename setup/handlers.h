@@ -19,7 +19,8 @@ std::optional<Text> singleTextArgument(const Text& params);
 Text urlPath(const Text& url);
 // The last segment of a path, up to a double quote.
 Text lastPathSegment(const Text& path);
-// Where a setup is downloaded to: the temporary folder and the URL's last segment.
+// Where a setup is downloaded to: the temporary folder and the URL's last
+// segment; the empty text when there is no temporary folder.
 Text setupTargetPath(const Text& url);
 
 // "pb_runSetup": download, check size and signature, start; or tell the user.

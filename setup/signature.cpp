@@ -97,9 +97,13 @@ int judgeSignatureReport(const Text& rawReport, const Text& expectedSigner) {
     }
     if (!valid) return 0;
     // The signer is searched for in the signer's subject only, never in its
-    // issuer or elsewhere in the report.
+    // issuer or elsewhere in the report, and as a whole name: what follows it
+    // must not continue the name (a letter, with its combining marks, a digit,
+    // "-", "_" or "."), so "CN=tolvane" is not found in "CN=Tolvanen Oy" or
+    // "CN=tolvane-evil".
     const Text subject = subjectSection(reportLines);
-    return !subject.empty() && matches(expectedSigner, subject) ? 1 : 0;
+    const Text wholeName = u"(?:" + expectedSigner + u")(?![\\p{L}\\p{M}\\p{Nd}_.-])";
+    return !subject.empty() && matches(wholeName, subject) ? 1 : 0;
 }
 
 int verifySignature(const Text& path, const Text& expectedSigner) {

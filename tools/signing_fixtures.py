@@ -9,6 +9,7 @@ writes into OUTPUT_FOLDER:
   maker-signed.exe        signed by "CN=tolvane GmbH, O=tolvane GmbH, C=DE"
   maker-suffix.exe        signed by "CN=tolvane GmbH Software Division, O=tolvane GmbH"
   other-signed.exe        signed by another maker
+  longer-name.exe         signed by "CN=Tolvanen Oy", a name that begins with the maker's
   issuer-named.exe        another maker, certified by a root named "CN=tolvane Root CA"
   untrusted-lookalike.exe self-signed, untrusted, subject holds "Status: Valid" and "CN=tolvane"
   unsigned.exe            a PE file without a signature
@@ -94,6 +95,7 @@ def main():
     maker = make_signer(keys, "maker", "/C=DE/O=tolvane GmbH/CN=tolvane GmbH", root)
     suffix = make_signer(keys, "suffix", "/C=DE/O=tolvane GmbH/CN=tolvane GmbH Software Division", root)
     other = make_signer(keys, "other", "/C=GB/O=Other Vendor Ltd/CN=Other Vendor Ltd", root)
+    longer = make_signer(keys, "longer", "/C=FI/O=Tolvanen Oy/CN=Tolvanen Oy", root)
     issued = make_signer(keys, "issued", "/C=GB/O=Reseller Ltd/CN=Reseller Ltd", named_root)
     lookalike = make_root(keys, "lookalike", "/O=Status : Valid/CN=tolvane GmbH Status: Valid")
     with open(os.path.join(out, "trust.pem"), "w") as f:
@@ -105,6 +107,7 @@ def main():
     sign(plain, os.path.join(out, "maker-signed.exe"), maker)
     sign(plain, os.path.join(out, "maker-suffix.exe"), suffix)
     sign(plain, os.path.join(out, "other-signed.exe"), other)
+    sign(plain, os.path.join(out, "longer-name.exe"), longer)
     sign(plain, os.path.join(out, "issuer-named.exe"), issued)
     sign(plain, os.path.join(out, "untrusted-lookalike.exe"), lookalike)
     small = os.path.join(keys, "small.exe")

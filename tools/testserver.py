@@ -8,6 +8,7 @@ Routes (every response carries Content-Length):
   /file/<name>           a file from --root (404 page when missing)
   /status/<code>         that status with an HTML body
   /redirect/<n>          a chain of n redirects ending in 200 "redirected"
+  /location?<url>        a redirect to <url> (percent-escapes decoded), any scheme
   /empty                 200 with an empty body
   /zero                  a zero byte in the middle of a JSON text
   /bom                   a JSON text behind a UTF-8 byte-order mark
@@ -28,6 +29,7 @@ import socketserver
 import sys
 import threading
 import time
+import urllib.parse
 from http.server import BaseHTTPRequestHandler, HTTPServer
 
 REQUESTS = []
@@ -90,6 +92,9 @@ class Handler(BaseHTTPRequestHandler):
             if n <= 0:
                 return self.send_body(200, b"redirected", "text/plain")
             return self.send_body(302, b"", extra={"Location": "/redirect/%d" % (n - 1)})
+        if route == "location" and "?" in self.path:
+            target = urllib.parse.unquote(self.path.split("?", 1)[1])
+            return self.send_body(302, b"", extra={"Location": target})
         if route == "empty":
             return self.send_body(200, b"", "application/json")
         if route == "zero":

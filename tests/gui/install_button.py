@@ -101,7 +101,7 @@ try:
     g.key(box, "Return")
     g.check(g.wait_gone(box), "OK closes the box")
     g.check(wait_report(lambda r: not r["overlay"])["overlay"] is False, "the overlay is gone after the reply")
-    g.check(os.path.exists(os.path.join(tmp, "ol-setup.exe")), "the rejected download stays in the temporary folder")
+    g.check(not os.path.exists(os.path.join(tmp, "ol-setup.exe")), "the rejected download is removed")
     time.sleep(1)
     g.check(started() == [os.path.join(tmp, "tb-setup.exe")], "the unsigned setup was never started")
     g.close(window)

@@ -56,6 +56,16 @@ EnvGuard::~EnvGuard() {
     else unsetenv(name_.c_str());
 }
 
+CurrentFolder::CurrentFolder(const std::string& path) {
+    char buffer[4096];
+    if (getcwd(buffer, sizeof buffer)) old_ = buffer;
+    (void)!chdir(path.c_str());
+}
+
+CurrentFolder::~CurrentFolder() {
+    if (!old_.empty()) (void)!chdir(old_.c_str());
+}
+
 namespace {
 
 std::string recorderPath(const TempFolder& folder) {

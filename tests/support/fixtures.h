@@ -35,6 +35,16 @@ private:
     bool had_;
 };
 
+// Makes a folder the current one for one scope.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::string& path);
+    ~CurrentFolder();
+
+private:
+    std::string old_;
+};
+
 inline Text T(const std::string& utf8) { return platform::utf8ToText(utf8); }
 inline std::string U(const Text& text) { return platform::textToUtf8(text); }
 

@@ -6,8 +6,10 @@ std::deque<int> boxAnswers;
 std::deque<Text> dialogAnswers;
 std::vector<Box> boxes;
 std::vector<Prompt> prompts;
+std::function<void()> whileBoxShown;
 
 void reset() {
+    whileBoxShown = nullptr;
     boxAnswers.clear();
     dialogAnswers.clear();
     boxes.clear();
@@ -20,6 +22,7 @@ namespace platform {
 
 int messageBox(const Text& title, const Text& text, unsigned flags) {
     scripted::boxes.push_back({title, text, flags});
+    if (scripted::whileBoxShown) scripted::whileBoxShown();
     if (scripted::boxAnswers.empty()) return 0;
     const int answer = scripted::boxAnswers.front();
     scripted::boxAnswers.pop_front();

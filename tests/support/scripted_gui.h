@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ extern std::deque<int> boxAnswers;
 extern std::deque<Text> dialogAnswers;
 extern std::vector<Box> boxes;
 extern std::vector<Prompt> prompts;
+// Called as each box is shown, to look at what the flow has done by then.
+extern std::function<void()> whileBoxShown;
 
 void reset();
 

@@ -76,6 +76,38 @@ TEST_F(HttpTransfer, FailuresLeaveNoBlockAndNoFile) {
     }
 }
 
+TEST_F(HttpTransfer, OnlyHttpAndHttpsRedirectsIncluded) {
+    writeFile(root / "local.bin", "a local file");
+    const std::string fileUrl = "file://" + root / "local.bin";
+    SilentListener listener;
+    ASSERT_GT(listener.port(), 0);
+    const std::string listening = "127.0.0.1:" + std::to_string(listener.port());
+    const std::string refused[] = {
+        fileUrl,
+        server.url("/location?" + fileUrl),
+        "ftp://" + listening + "/setup.exe",
+        server.url("/location?ftp://" + listening + "/setup.exe"),
+        "gopher://" + listening + "/1setup.exe",
+        server.url("/location?gopher://" + listening + "/1setup.exe"),
+        "dict://" + listening + "/d:setup",
+        server.url("/location?dict://" + listening + "/d:setup"),
+    };
+    const std::string target = root / "target.bin";
+    for (const std::string& url : refused) {
+        EXPECT_FALSE(downloadToMemory(T(url)).has_value()) << url;
+        writeFile(target, "an earlier download");
+        EXPECT_EQ(downloadToFile(T(url), T(target)), 0) << url;
+        EXPECT_FALSE(fileExists(target)) << url;
+        EXPECT_FALSE(listener.connected()) << url << ": no connection was even tried";
+    }
+    // A redirect from one HTTP address to another is still followed.
+    const auto body = downloadToMemory(T(server.url("/location?" + server.url("/redirect/1"))));
+    ASSERT_TRUE(body.has_value());
+    EXPECT_EQ(*body, "redirected");
+    EXPECT_EQ(downloadToFile(T(server.url("/location?" + server.url("/bytes/10"))), T(target)), 1);
+    EXPECT_EQ(readFile(target).size(), 10u);
+}
+
 TEST_F(HttpTransfer, TargetThatCannotBeCreatedSendsNoRequest) {
     const size_t before = nlohmann::json::parse(plainGet(server.port(), "/_requests")).size();
     makeFolders(root / "folder");

@@ -6,6 +6,7 @@
 
 #include "app/catalogue.h"
 #include "app/message_box.h"
+#include "app/path_size.h"
 #include "app/values.h"
 #include "net/proxy_settings.h"
 #include "setup/handlers.h"
@@ -99,6 +100,8 @@ protected:
 TEST_F(SetupHandlers, DownloadCheckAndStart) {
     const std::string errDwnld = "Download of [";
     const std::string errSig = "The signature of the downloaded file is invalid!";
+    SilentListener listener;
+    const std::string listening = "127.0.0.1:" + std::to_string(listener.port());
     struct Case {
         std::string url;
         std::string target;     // name in the temporary folder; empty: none
@@ -115,15 +118,24 @@ TEST_F(SetupHandlers, DownloadCheckAndStart) {
         {server.url("/bytes/5120"), "5120", errSig, false},  // big enough: on to the check
         {server.url("/file/small.exe"), "small.exe", errDwnld, false},
         {server.url("/file/missing.exe"), "missing.exe", errDwnld, false},  // a 404 page is too small
+        {server.url("/broken/100000/6000"), "6000", errDwnld, false},
         {server.url("/file/other/setup.exe"), "setup.exe", errSig, false},
         {server.url("/file/unsigned.exe"), "unsigned.exe", errSig, false},
         {"http://127.0.0.1:" + std::to_string(freePort()) + "/setup.exe", "", errDwnld, false},
+        // HTTP and HTTPS only, redirects included, even for a signed setup.
+        {"file://" + root / "setup.exe", "setup.exe", errDwnld, false},
+        {server.url("/location?file://" + root / "setup.exe"), "location", errDwnld, false},
+        {server.url("/location?ftp://" + listening + "/setup.exe"), "location", errDwnld, false},
+        {server.url("/location?gopher://" + listening + "/1setup.exe"), "location", errDwnld, false},
     };
     size_t starts = 0;
     for (const Case& c : cases) {
         scripted::reset();
+        bool presentAtBox = false;
+        scripted::whileBoxShown = [&] { presentAtBox = !c.target.empty() && fileExists(temp(c.target)); };
         writeFile(temp("keep.txt"), "kept");
         EXPECT_EQ(run(c.url), "{ }") << c.url;
+        EXPECT_FALSE(presentAtBox) << c.url << ": removed before the message";
         if (c.box.empty()) {
             EXPECT_TRUE(scripted::boxes.empty()) << c.url;
         } else {
@@ -134,8 +146,8 @@ TEST_F(SetupHandlers, DownloadCheckAndStart) {
                 EXPECT_NE(U(scripted::boxes[0].text).find("[" + c.url + "]"), std::string::npos) << c.url;
             }
         }
-        if (!c.target.empty() && c.box != errDwnld) {
-            EXPECT_TRUE(fileExists(temp(c.target))) << c.url;
+        if (!c.target.empty()) {
+            EXPECT_EQ(fileExists(temp(c.target)), c.started) << c.url << ": only a verified setup stays";
         }
         EXPECT_EQ(readFile(temp("keep.txt")), "kept") << c.url;
         if (c.started) {
@@ -147,18 +159,73 @@ TEST_F(SetupHandlers, DownloadCheckAndStart) {
     }
     usleep(500000);
     EXPECT_EQ(shell.calls(starts + 1, 0).size(), starts) << "nothing else was ever started";
+    EXPECT_FALSE(listener.connected());
 }
 
 TEST_F(SetupHandlers, ASecondDownloadReplacesTheFirst) {
+    writeFile(root / "suffix/setup.exe", readFile(signingFixture("maker-suffix.exe")));
     EXPECT_EQ(run(server.url("/file/setup.exe")), "{ }");
     EXPECT_TRUE(readFile(temp("setup.exe")) == readFile(signingFixture("maker-signed.exe")));
     EXPECT_EQ(shell.calls(1).size(), 1u);
+    EXPECT_EQ(run(server.url("/file/suffix/setup.exe")), "{ }");
+    EXPECT_TRUE(readFile(temp("setup.exe")) == readFile(signingFixture("maker-suffix.exe")));
+    EXPECT_EQ(shell.calls(2).size(), 2u);
+    // A failed check removes the earlier setup too: it was replaced first.
     EXPECT_EQ(run(server.url("/file/other/setup.exe")), "{ }");
-    EXPECT_TRUE(readFile(temp("setup.exe")) == readFile(signingFixture("other-signed.exe")));
+    EXPECT_FALSE(fileExists(temp("setup.exe")));
     ASSERT_EQ(scripted::boxes.size(), 1u);
     EXPECT_EQ(scripted::boxes[0].flags, 16u);
     usleep(500000);
-    EXPECT_EQ(shell.calls(2, 0).size(), 1u);
+    EXPECT_EQ(shell.calls(3, 0).size(), 2u);
+}
+
+TEST_F(SetupHandlers, AFileThatCannotBeRemovedIsNeverStarted) {
+    // A folder in the way of the download, and a signed setup that another
+    // program holds open: neither can be replaced or removed, the download
+    // fails, and what is there is not started.
+    makeFolders(temp("setup.exe"));
+    EXPECT_EQ(run(server.url("/file/setup.exe")), "{ }");
+    ASSERT_EQ(scripted::boxes.size(), 1u);
+    EXPECT_EQ(U(scripted::boxes[0].text).rfind("Download of [", 0), 0u);
+    EXPECT_EQ(platform::pathKind(T(temp("setup.exe"))), platform::PathKind::Directory);
+
+    writeFile(temp("held.exe"), readFile(signingFixture("maker-signed.exe")));
+    writeFile(root / "held.exe", readFile(signingFixture("maker-signed.exe")));
+    platform::File holder;
+    ASSERT_TRUE(holder.openForRead(T(temp("held.exe")), platform::Share::Read));
+    scripted::reset();
+    EXPECT_EQ(run(server.url("/file/held.exe")), "{ }");
+    ASSERT_EQ(scripted::boxes.size(), 1u);
+    EXPECT_EQ(U(scripted::boxes[0].text).rfind("Download of [", 0), 0u);
+    EXPECT_TRUE(fileExists(temp("held.exe")));
+
+    usleep(500000);
+    EXPECT_TRUE(shell.calls(1, 0).empty());
+}
+
+TEST_F(SetupHandlers, NoTemporaryFolderNoDownload) {
+    // A signed setup of the same name in the current folder: neither
+    // replaced, removed nor started.
+    TempFolder current("current");
+    writeFile(current / "setup.exe", readFile(signingFixture("maker-signed.exe")));
+    const std::string tooLong = tmp / (std::string(100, 'a') + "/" + std::string(100, 'b') + "/" + std::string(60, 'c'));
+    makeFolders(tooLong);
+    const size_t before = nlohmann::json::parse(plainGet(server.port(), "/_requests")).size();
+    for (const std::string& folder : {std::string("/nonexistent/folder"), tooLong}) {
+        EnvGuard env("TMPDIR", folder.c_str());
+        ASSERT_EQ(temporaryFolder(), u"") << folder;
+        CurrentFolder inside(current.path());
+        scripted::reset();
+        const std::string url = server.url("/file/setup.exe");
+        EXPECT_EQ(run(url), "{ }") << folder;
+        ASSERT_EQ(scripted::boxes.size(), 1u) << folder;
+        EXPECT_EQ(scripted::boxes[0].text, localizedMessage(u"errDwnld", u"<url>", T(url))) << folder;
+        EXPECT_EQ(scripted::boxes[0].flags, 0u) << folder;
+    }
+    EXPECT_TRUE(readFile(current / "setup.exe") == readFile(signingFixture("maker-signed.exe")));
+    EXPECT_EQ(nlohmann::json::parse(plainGet(server.port(), "/_requests")).size(), before + 1) << "our own look only";
+    usleep(300000);
+    EXPECT_TRUE(shell.calls(1, 0).empty());
 }
 
 TEST_F(SetupHandlers, UnacceptableArgumentsGetNoReply) {

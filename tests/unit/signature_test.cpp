@@ -26,6 +26,7 @@ TEST_F(Signature, SignedFilesAndTheirSigners) {
         {"maker-signed.exe", "setup.exe", 1},
         {"maker-suffix.exe", "setup.exe", 1},
         {"other-signed.exe", "setup.exe", 0},
+        {"longer-name.exe", "setup.exe", 0},           // "CN=Tolvanen Oy": not the maker's name
         {"issuer-named.exe", "setup.exe", 0},          // "CN=tolvane" only in the issuer
         {"untrusted-lookalike.exe", "setup.exe", 0},   // "Status: Valid" in an untrusted subject
         {"unsigned.exe", "setup.exe", 0},
@@ -97,6 +98,39 @@ TEST(SignatureReport, StatusFromItsOwnLineSignerFromTheSubject) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(judgeSignatureReport(c.report, u"CN=tolvane"), c.expected) << c.name;
+    }
+}
+
+TEST(SignatureReport, TheSignerIsAWholeName) {
+    struct Case {
+        const char16_t* subject;
+        int expected;
+    } cases[] = {
+        {u"CN=tolvane GmbH, O=tolvane GmbH, C=DE", 1},
+        {u"CN=tolvane GmbH, O=tolvane GmbH", 1},
+        {u"O=tolvane GmbH, CN=tolvane", 1},
+        {u"CN=tolvane, O=tolvane GmbH", 1},
+        {u"CN=tolvane Software Division", 1},
+        {u"cn=TOLVANE GmbH", 1},
+        {u"CN=Tolvane(Test)", 1},
+        {u"CN=Tolvanen Oy", 0},
+        {u"CN=tolvane-evil", 0},
+        {u"CN=tolvane.example", 0},
+        {u"CN=tolvane_x", 0},
+        {u"CN=tolvane1", 0},
+        {u"CN=tolvane\u00e4 AG", 0},
+        {u"CN=tolvane\u0301 AG", 0},  // a combining accent on the last letter
+        {u"CN=tolvan", 0},
+    };
+    for (const Case& c : cases) {
+        const Text report = u"\r\nStatus            : Valid\r\nSignerCertificate : [Subject]\r\n                      " +
+                            Text(c.subject) + u"\r\n\r\n                    [Issuer]\r\n                      CN=Some CA\r\n";
+        EXPECT_EQ(judgeSignatureReport(report, u"CN=tolvane"), c.expected) << U(c.subject);
+        // Also when the subject is the report's last text.
+        EXPECT_EQ(judgeSignatureReport(u"Status : Valid\nSignerCertificate : [Subject]\n  " + Text(c.subject),
+                                       u"CN=tolvane"),
+                  c.expected)
+            << U(c.subject) << " at the end";
     }
 }
 

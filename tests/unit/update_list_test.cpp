@@ -46,6 +46,8 @@ TEST_F(UpdateListLoop, EveryFailureAsksWithItsKeyAndExtract) {
     writeFile(root / "html.json", "<html>\r\n\t<body>Proxy error</body>\r\n</html>");
 
     const std::string refused = "http://127.0.0.1:" + std::to_string(freePort()) + "/update.json";
+    SilentListener listener;
+    const std::string listening = "127.0.0.1:" + std::to_string(listener.port());
     struct Case {
         std::string location;
         const char* key;         // nullptr: accepted
@@ -66,6 +68,12 @@ TEST_F(UpdateListLoop, EveryFailureAsksWithItsKeyAndExtract) {
         {server.url("/file/html.json"), "errUpdateValid", "<html><body>Proxy error</body></htm"},
         {"HTTPS://127.0.0.1/update.json", "errUpdateJson", ""},  // not "http": a file path
         {root / "missing.json", "errUpdateJson", ""},
+        {root / "two-spaces.json", nullptr, "  {\"a\":1}"},  // read by the program itself
+        // HTTP and HTTPS only, redirects included.
+        {server.url("/location?file://" + root / "two-spaces.json"), "errUpdateJson", ""},
+        {server.url("/location?ftp://" + listening + "/update.json"), "errUpdateJson", ""},
+        {server.url("/location?gopher://" + listening + "/1update.json"), "errUpdateJson", ""},
+        {server.url("/location?" + server.url("/file/two-spaces.json")), nullptr, "  {\"a\":1}"},
     };
     for (const Case& c : cases) {
         use(c.location);
@@ -91,6 +99,7 @@ TEST_F(UpdateListLoop, EveryFailureAsksWithItsKeyAndExtract) {
             EXPECT_EQ(box.text.rfind(kValidPrefix + T(c.expected) + u"\"\r", 0), 0u) << c.location;
         }
     }
+    EXPECT_FALSE(listener.connected());
 }
 
 TEST_F(UpdateListLoop, YesOpensTheProxyPromptAndFetchesAgain) {

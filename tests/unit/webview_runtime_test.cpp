@@ -146,6 +146,26 @@ TEST_F(RuntimeInstaller, FailuresAreReportedWithTheFullPath) {
     EXPECT_TRUE(fileExists(other / ("empty/" + kInstaller)));
 }
 
+TEST_F(RuntimeInstaller, NoTemporaryFolderNothingWritten) {
+    // Not in the current folder either, where the bare name would land.
+    const std::string installer = "#!/bin/sh\ntouch \"$COPY/ran\"\n";
+    EnvGuard copy("COPY", results.path().c_str());
+    TempFolder current("current");
+    const std::string tooLong = tmp / (std::string(100, 'a') + "/" + std::string(100, 'b') + "/" + std::string(60, 'c'));
+    makeFolders(tooLong);
+    for (const std::string& folder : {std::string("/nonexistent/folder"), tooLong}) {
+        EnvGuard env("TMPDIR", folder.c_str());
+        CurrentFolder inside(current.path());
+        scripted::reset();
+        EXPECT_FALSE(install(installer)) << folder;
+        ASSERT_EQ(scripted::boxes.size(), 1u) << folder;
+        EXPECT_EQ(U(scripted::boxes[0].text), failure(kInstaller, "extract failed")) << folder;
+        EXPECT_EQ(scripted::boxes[0].flags, 0u) << folder;
+    }
+    EXPECT_FALSE(fileExists(current / kInstaller));
+    EXPECT_FALSE(fileExists(results / "ran"));
+}
+
 TEST_F(RuntimeInstaller, TheCarriedInstallerIsTheStandInAndCreatesTheRuntimeFolder) {
     const std::string standIn = readFile(QUILLBOX_TEST_RUNTIME_INSTALLER);
     ASSERT_FALSE(standIn.empty());

@@ -169,7 +169,7 @@ TEST_F(WinSetupHandler, WinesPowerShellNeverLetsASetupStart) {
     EXPECT_EQ(runSetupHandler(T("[\"" + server + "/file/" + name + "\"]")), std::string("{ }"));
     ASSERT_EQ(scripted::boxes.size(), 1u);
     EXPECT_EQ(scripted::boxes[0].flags, 16u) << "errSig";
-    EXPECT_GT(pathSize(target), 5120) << "the setup stays where it was downloaded";
+    EXPECT_EQ(pathSize(target), -1) << "the rejected setup is removed";
 }
 
 // Stands in for the system's powershell.exe for one test, and puts Wine's
