@@ -82,6 +82,35 @@ bool setOptions(CURL* curl, const std::string& url, const std::string& userAgent
     return true;
 }
 
+// The transfer step by step, so that a cancel is seen between two waits for
+// the network even while nothing arrives.
+CURLcode performWatched(CURL* curl, TransferControl& control) {
+    CURLM* multi = curl_multi_init();
+    if (!multi) return CURLE_OUT_OF_MEMORY;
+    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+    if (curl_multi_add_handle(multi, curl) != CURLM_OK) {
+        curl_multi_cleanup(multi);
+        return CURLE_FAILED_INIT;
+    }
+    int running = 1;
+    while (running && !control.cancel) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+        curl_off_t received = 0, total = -1;
+        curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &received);
+        curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+        control.received = received;
+        control.total = total;
+        if (running && curl_multi_poll(multi, nullptr, 0, 100, nullptr) != CURLM_OK) break;
+    }
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        if (message->msg == CURLMSG_DONE && !control.cancel) result = message->data.result;
+    }
+    curl_multi_remove_handle(multi, curl);
+    curl_multi_cleanup(multi);
+    return result;
+}
+
 }  // namespace
 
 std::optional<std::string> downloadToMemory(const Text& url) {
@@ -110,7 +139,7 @@ std::optional<std::string> downloadToMemory(const Text& url) {
     }
 }
 
-int downloadToFile(const Text& url, const Text& path) {
+int downloadToFile(const Text& url, const Text& path, TransferControl* control) {
     ensureGlobalInit();
     const std::string narrowUrl = platform::textToAnsi(url);
     const std::string userAgent = platform::textToAnsi(kUserAgent);
@@ -123,7 +152,9 @@ int downloadToFile(const Text& url, const Text& path) {
         return 0;
     }
     const bool ready = setOptions(curl, narrowUrl, userAgent, writeToFile, &file);
-    const CURLcode result = ready ? curl_easy_perform(curl) : CURLE_UNSUPPORTED_PROTOCOL;
+    const CURLcode result = !ready    ? CURLE_UNSUPPORTED_PROTOCOL
+                            : control ? performWatched(curl, *control)
+                                      : curl_easy_perform(curl);
     file.close();
     if (result != CURLE_OK) platform::deleteFile(path);
     curl_easy_cleanup(curl);

@@ -2,6 +2,8 @@
 // the user's proxy. The HTTP status is not looked at: an error page is a body.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -11,6 +13,16 @@
 // an empty block and a success.
 std::optional<std::string> downloadToMemory(const Text& url);
 
+// What a transfer running on another thread tells the thread that waits for
+// it, and how that thread can end it.
+struct TransferControl {
+    std::atomic<int64_t> received{0};
+    std::atomic<int64_t> total{-1};  // the size the server announced, or -1
+    std::atomic<bool> cancel{false};
+};
+
 // Stores the body in path (created, or emptied, before the request). Returns
-// 1 on success, else 0, and then no file is left at path.
-int downloadToFile(const Text& url, const Text& path);
+// 1 on success, else 0, and then no file is left at path. With control, the
+// figures are kept up to date and setting cancel ends the transfer within a
+// tenth of a second, as a failure.
+int downloadToFile(const Text& url, const Text& path, TransferControl* control = nullptr);

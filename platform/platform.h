@@ -132,6 +132,8 @@ public:
     // Blocks until output is waiting, the program ends, or the time passes,
     // so a waiting caller does not spin a CPU.
     void waitForActivity(int milliseconds);
+    // TerminateProcess, then a wait for the program's end.
+    void terminate();
     // Closes the process handle and the pipe; the program is not terminated.
     void close();
 
@@ -192,6 +194,14 @@ bool configureWebView(void* browserController);
 bool holdFirstPage(void* browserController, void (*opener)(const Text& address));
 // Dispatches every event of the thread until the close request of window.
 void runUntilClosed(NativeWindow window);
+// Whether the user has asked to close window. A close request also ends a
+// message box that is open at the time, as if its close button was used.
+bool closeRequested(NativeWindow window);
+// Dispatches the events of the thread that are waiting, after waiting up to
+// maxWaitMilliseconds for the first one. Only for the GUI thread.
+void serveEvents(int maxWaitMilliseconds);
+// Makes a serveEvents that is waiting return; callable from any thread.
+void wakeEventLoop();
 
 // LoadLibraryExW of a library in the executable's own folder only; null when
 // it is missing or cannot be loaded.

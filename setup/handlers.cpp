@@ -6,6 +6,7 @@
 #include "app/message_box.h"
 #include "app/path_size.h"
 #include "net/http_transfer.h"
+#include "setup/activity.h"
 #include "setup/runner.h"
 #include "setup/signature.h"
 
@@ -84,16 +85,34 @@ std::optional<std::string> runSetupHandler(const Text& params) {
     }
     if (pathSize(target) >= 0) platform::deleteFile(target);
 
+    // The download and the check run while the window goes on serving; the
+    // user may cancel either, or close the window. Then nothing is shown,
+    // and the unfinished or unchecked file goes.
+    SetupActivity activity;
+    CurrentSetup current(activity);
+    int downloaded = 0;
+    runActivity([&] { downloaded = downloadToFile(*url, target, &activity.transfer); }, activity);
+    if (activity.cancelled()) {
+        platform::deleteFile(target);
+        return std::string(kReply);
+    }
+
     // From the end of its download until it has been started, the setup is
     // held open, shared for reading only, so that no other program can change
     // or replace the file between the check and the start. A file that cannot
     // be held is not started.
     platform::File held;
-    const bool downloaded = downloadToFile(*url, target) && held.openForRead(target, platform::Share::Read);
-    if (!downloaded || pathSize(target) < MinimumSetupSize) {
+    if (!downloaded || !held.openForRead(target, platform::Share::Read) || pathSize(target) < MinimumSetupSize) {
         removeUnverified(held, target);
         showMessageBox(MessageBoxTitle, localizedMessage(u"errDwnld", u"<url>", *url), MB_OK);
-    } else if (verifySignature(target, ExpectedSigner)) {
+        return std::string(kReply);
+    }
+    activity.phase = SetupPhase::Checking;
+    int valid = 0;
+    runActivity([&] { valid = verifySignature(target, ExpectedSigner, &activity.transfer.cancel); }, activity);
+    if (activity.cancelled()) {
+        removeUnverified(held, target);
+    } else if (valid) {
         startDocument(target);
     } else {
         removeUnverified(held, target);
@@ -109,6 +128,11 @@ void openLink(const Text& address) {
         startsWithCaseless(address, u"mailto:")) {
         platform::shellOpen(address, Text());
     }
+}
+
+std::optional<std::string> cancelSetupHandler(const Text&) {
+    cancelCurrentSetup();
+    return std::string(kReply);
 }
 
 std::optional<std::string> openUrlHandler(const Text& params) {

@@ -25,6 +25,9 @@ Text setupTargetPath(const Text& url);
 
 // "pb_runSetup": download, check size and signature, start; or tell the user.
 std::optional<std::string> runSetupHandler(const Text& params);
+// "pb_cancelSetup": ends the download or check of the setup request under
+// way; that request then replies without a message.
+std::optional<std::string> cancelSetupHandler(const Text& params);
 // Hands a web or mail address ("http://", "https://", "mailto:", any case)
 // to the shell; anything else is not opened.
 void openLink(const Text& address);

@@ -11,11 +11,16 @@ Text commandLine(const Text& program, const Text& parameters) {
 }  // namespace
 
 Text runAndCapture(const Text& program, const Text& parameters, const Text& workingDirectory,
-                   const Text& separator, bool hidden) {
+                   const Text& separator, bool hidden, const std::atomic<bool>* cancel) {
     platform::Process process;
     if (!process.start(commandLine(program, parameters), workingDirectory, hidden, true)) return Text();
     Text collected;
     for (;;) {
+        if (cancel && *cancel) {
+            process.terminate();
+            process.close();
+            return Text();
+        }
         const size_t waiting = process.available();
         if (waiting > 0) {
             std::string bytes = process.read(waiting);
@@ -29,7 +34,8 @@ Text runAndCapture(const Text& program, const Text& parameters, const Text& work
             if (process.available() == 0) break;
             continue;
         }
-        process.waitForActivity(200);
+        // Short waits when the wait may be cancelled, so that it ends soon.
+        process.waitForActivity(cancel ? 50 : 200);
     }
     process.close();
     return collected;

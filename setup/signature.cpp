@@ -106,10 +106,11 @@ int judgeSignatureReport(const Text& rawReport, const Text& expectedSigner) {
     return !subject.empty() && matches(wholeName, subject) ? 1 : 0;
 }
 
-int verifySignature(const Text& path, const Text& expectedSigner) {
+int verifySignature(const Text& path, const Text& expectedSigner, const std::atomic<bool>* cancel) {
     // PowerShell rebuilds its command from arguments split at blanks, so a run
     // of blanks in the path would name another file: fail closed.
     if (path.find(u"  ") != Text::npos || path.find(u'\t') != Text::npos) return 0;
-    const Text report = runAndCapture(u"powershell.exe", signatureCommand(path), Text(), u"\r", true);
+    const Text report = runAndCapture(u"powershell.exe", signatureCommand(path), Text(), u"\r", true, cancel);
+    if (cancel && *cancel) return 0;
     return judgeSignatureReport(report, expectedSigner);
 }

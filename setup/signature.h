@@ -2,11 +2,14 @@
 // expected signer, as Windows PowerShell reports it.
 #pragma once
 
+#include <atomic>
+
 #include "platform/platform.h"
 
 // 1 when the report's status is Valid and the signer certificate's subject
 // matches expectedSigner (a case-insensitive regular expression), else 0.
-int verifySignature(const Text& path, const Text& expectedSigner);
+// Setting cancel ends the check, which then gives 0.
+int verifySignature(const Text& path, const Text& expectedSigner, const std::atomic<bool>* cancel = nullptr);
 
 // The decision on a report, apart from running PowerShell.
 int judgeSignatureReport(const Text& report, const Text& expectedSigner);

@@ -1,10 +1,57 @@
 #include "ui/main_window.h"
 
+#include <chrono>
+#include <string>
+#include <thread>
+
 #include "app/catalogue.h"
 #include "probe/mail_clients.h"
+#include "setup/activity.h"
 #include "setup/handlers.h"
 #include "ui/assemble_page.h"
 #include "ui/webview_host.h"
+
+namespace {
+
+// The window and its host, for the activity runner, while the window is open.
+platform::NativeWindow gWindow = nullptr;
+WebViewHost* gHost = nullptr;
+
+// The figures a page shows under its busy dots: phase 0 downloading, 1
+// checking; the size is -1 when the server announced none.
+std::string progressScript(const SetupActivity& activity) {
+    const int phase = activity.phase == SetupPhase::Checking ? 1 : 0;
+    return "window.setupProgress && setupProgress(" + std::to_string(phase) + "," +
+           std::to_string(activity.transfer.received.load()) + "," + std::to_string(activity.transfer.total.load()) +
+           ");";
+}
+
+// The work runs on a thread of its own, which touches no window; this thread
+// goes on serving the window, shows the progress four times a second, and
+// cancels the work when the window is closed.
+void runServingWindow(const std::function<void()>& work, SetupActivity& activity) {
+    using Clock = std::chrono::steady_clock;
+    if (platform::closeRequested(gWindow)) activity.transfer.cancel = true;
+    if (activity.cancelled()) return;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        work();
+        done = true;
+        platform::wakeEventLoop();
+    });
+    Clock::time_point shown = Clock::now() - std::chrono::seconds(1);
+    while (!done) {
+        if (platform::closeRequested(gWindow)) activity.transfer.cancel = true;
+        if (Clock::now() - shown >= std::chrono::milliseconds(200)) {
+            gHost->eval(progressScript(activity));
+            shown = Clock::now();
+        }
+        platform::serveEvents(100);
+    }
+    worker.join();
+}
+
+}  // namespace
 
 void runMainWindow(const Text& updateList, const Text& languageCode) {
     platform::NativeWindow window = platform::createMainWindow(localizedMessage(u"winHeader"), 800, 600);
@@ -15,6 +62,9 @@ void runMainWindow(const Text& updateList, const Text& languageCode) {
     // stays empty and still closes normally.
     std::unique_ptr<WebViewHost> host = WebViewHost::create(window, 0, 0, width, height, false);
     if (host) {
+        gWindow = window;
+        gHost = host.get();
+        setActivityRunner(runServingWindow);
         // The window only ever shows this page; web and mail links that would
         // leave it go to the default browser instead.
         host->holdPage(openLink);
@@ -24,7 +74,9 @@ void runMainWindow(const Text& updateList, const Text& languageCode) {
         host->bind("pb_isOutlookNew", detectOutlookNew);
         host->bind("pb_openUrl", openUrlHandler);
         host->bind("pb_runSetup", runSetupHandler);
+        host->bind("pb_cancelSetup", cancelSetupHandler, true);
         host->setPage(page);
     }
     platform::runUntilClosed(window);
+    setActivityRunner(nullptr);
 }

@@ -19,6 +19,7 @@ struct Api {
     int (*bind)(webview_t w, const char* name, BindFn fn, void* arg) = nullptr;
     int (*unbind)(webview_t w, const char* name) = nullptr;
     int (*ret)(webview_t w, const char* id, int status, const char* result) = nullptr;
+    int (*eval)(webview_t w, const char* js) = nullptr;
 };
 
 }  // namespace webview_api

@@ -18,7 +18,8 @@ bool loadApi(webview_api::Api& api) {
     return library && load(library, "webview_create", api.create) && load(library, "webview_destroy", api.destroy) &&
            load(library, "webview_get_native_handle", api.get_native_handle) &&
            load(library, "webview_set_html", api.set_html) && load(library, "webview_bind", api.bind) &&
-           load(library, "webview_unbind", api.unbind) && load(library, "webview_return", api.ret);
+           load(library, "webview_unbind", api.unbind) && load(library, "webview_return", api.ret) &&
+           load(library, "webview_eval", api.eval);
 }
 
 }  // namespace
@@ -43,6 +44,7 @@ std::unique_ptr<WebViewHost> WebViewHost::create(platform::NativeWindow parent, 
     if (!container) return nullptr;
 
     std::unique_ptr<WebViewHost> host(new WebViewHost());
+    host->window_ = parent;
     if (!loadApi(host->api_)) return nullptr;
     host->instance_ = host->api_.create(debug ? 1 : 0, platform::webViewParent(container));
     if (!host->instance_) return nullptr;
@@ -57,12 +59,12 @@ WebViewHost::~WebViewHost() {
     // The instance lives until the process ends, like the window it is in.
 }
 
-void WebViewHost::bind(const std::string& name, BridgeHandler handler) {
+void WebViewHost::bind(const std::string& name, BridgeHandler handler, bool live) {
     if (bindings_.count(name)) {
         api_.unbind(instance_, name.c_str());
         bindings_.erase(name);
     }
-    auto binding = std::make_unique<Binding>(Binding{this, std::move(handler)});
+    auto binding = std::make_unique<Binding>(Binding{this, name, std::move(handler), live});
     api_.bind(instance_, name.c_str(), &WebViewHost::onCall, binding.get());
     bindings_[name] = std::move(binding);
 }
@@ -73,9 +75,34 @@ bool WebViewHost::holdPage(void (*opener)(const Text& address)) {
     return platform::holdFirstPage(controller_, opener);
 }
 
+void WebViewHost::eval(const std::string& script) { api_.eval(instance_, script.c_str()); }
+
 void WebViewHost::onCall(const char* id, const char* request, void* arg) {
     auto* binding = static_cast<Binding*>(arg);
-    const std::optional<std::string> result = binding->handler(platform::utf8ToText(request ? request : ""));
-    // Status 0 always; an empty result reaches the page as undefined.
-    binding->host->api_.ret(binding->host->instance_, id, 0, result ? result->c_str() : "");
+    WebViewHost* host = binding->host;
+    if (binding->live) {
+        const std::optional<std::string> result = binding->handler(platform::utf8ToText(request ? request : ""));
+        host->api_.ret(host->instance_, id, 0, result ? result->c_str() : "");
+        return;
+    }
+    host->waiting_.push_back(Call{binding->name, id ? id : "", request ? request : ""});
+    // A call that arrives while a handler serves the window waits for it.
+    if (!host->running_) host->runWaitingCalls();
+}
+
+void WebViewHost::runWaitingCalls() {
+    running_ = true;
+    while (!waiting_.empty()) {
+        const Call call = waiting_.front();
+        waiting_.pop_front();
+        // Once the window is closing, what is still waiting is not started;
+        // the program ends with the window.
+        if (platform::closeRequested(window_)) continue;
+        auto found = bindings_.find(call.name);
+        if (found == bindings_.end()) continue;  // unbound meanwhile: no reply, as for any unbound name
+        const std::optional<std::string> result = found->second->handler(platform::utf8ToText(call.request));
+        // Status 0 always; an empty result reaches the page as undefined.
+        api_.ret(instance_, call.id.c_str(), 0, result ? result->c_str() : "");
+    }
+    running_ = false;
 }

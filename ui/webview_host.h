@@ -2,6 +2,7 @@
 // the native handlers.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -29,9 +30,15 @@ public:
                                                bool debug);
     ~WebViewHost();
 
-    // Binds name, replacing an earlier binding of the same name.
-    void bind(const std::string& name, BridgeHandler handler);
+    // Binds name, replacing an earlier binding of the same name. Calls run
+    // one after the other in the order the page made them: a call that
+    // arrives while a handler runs (which serves the window during a long
+    // activity) waits until that one has replied. A live binding runs at
+    // once, even then; it is for what ends such an activity.
+    void bind(const std::string& name, BridgeHandler handler, bool live = false);
     void setPage(const Text& html);
+    // Runs a script in the page, without waiting for its result.
+    void eval(const std::string& script);
     // Keeps the view on the page set next: later navigations and new windows
     // are refused, and the address of a refused link the user activated goes
     // to opener. False when the engine cannot be told.
@@ -40,11 +47,20 @@ public:
 private:
     struct Binding {
         WebViewHost* host;
+        std::string name;
         BridgeHandler handler;
+        bool live;
+    };
+    struct Call {
+        std::string name, id, request;
     };
     static void onCall(const char* id, const char* request, void* arg);
+    void runWaitingCalls();
 
     WebViewHost() = default;
+    platform::NativeWindow window_ = nullptr;
+    std::deque<Call> waiting_;
+    bool running_ = false;
     webview_api::Api api_;
     webview_api::webview_t instance_ = nullptr;
     void* controller_ = nullptr;

@@ -13,7 +13,9 @@ lang['de'] = {
   'main-switch-off': '△ Weniger Optionen anzeigen',
   'recommended': '<b>Empfohlen!</b>',
   'install': 'Installiere',
-  'setupInfo': 'Öffne Setup-Informationen'
+  'setupInfo': 'Öffne Setup-Informationen',
+  'downloading': 'Wird heruntergeladen',
+  'checking': 'Die Signatur wird geprüft'
 };
 
 lang['en'] = {
@@ -28,7 +30,9 @@ lang['en'] = {
   'main-switch-off': '△ Show fewer options',
   'recommended': '<b>Recommended!</b>',
   'install': 'Install',
-  'setupInfo': 'Open setup information'
+  'setupInfo': 'Open setup information',
+  'downloading': 'Downloading',
+  'checking': 'Checking the signature'
 };
 
 lang['fr'] = {
@@ -43,5 +47,7 @@ lang['fr'] = {
   'main-switch-off': '△ Afficher moins d\'options',
   'recommended': '<b>Recommandé !</b>',
   'install': 'Installer',
-  'setupInfo': 'Informations sur l\'installation ouverte'
+  'setupInfo': 'Informations sur l\'installation ouverte',
+  'downloading': 'Téléchargement',
+  'checking': 'Vérification de la signature'
 };

@@ -26,15 +26,51 @@ async function openUrl(url) {
   await window.pb_openUrl(url);
 }
 
-// The native side keeps its thread for the whole download and check, so the
-// window cannot answer clicks meanwhile; the overlay makes that visible and
-// keeps clicks from queueing up. A rejected call leaves both in place.
+// The overlay keeps clicks on the page from starting more while a setup
+// downloads and is checked; the window goes on serving meanwhile and reports
+// the progress through setupProgress, and the Cancel button under the dots
+// ends the request. A rejected call leaves the overlay in place.
 async function runSetup(url) {
   $('#three-circle-loader').css('display', 'block');
   createOverlay();
+  $('#progressText').text('');
+  $('#progressBar').css('display', 'none');
+  $('#setupProgress').css('display', 'block');
   await window.pb_runSetup(url);
+  $('#setupProgress').css('display', 'none');
   removeOverlay();
   $('#three-circle-loader').css('display', 'none');
+}
+
+function cancelSetup() {
+  window.pb_cancelSetup();
+}
+
+// Called by the native side: phase 0 while downloading (received bytes of
+// total, -1 when the server announced no size), phase 1 while the signature
+// is checked.
+function setupProgress(phase, received, total) {
+  if (phase === 1) {
+    $('#progressText').text(translate('checking'));
+    $('#progressBar').css('display', 'none');
+    return;
+  }
+  var text = translate('downloading') + ' ' + _formatBytes(received);
+  if (total > 0) {
+    var percent = Math.min(100, Math.floor(received * 100 / total));
+    text += ' / ' + _formatBytes(total) + ' (' + percent + ' %)';
+    $('#progressFill').css('width', percent + '%');
+    $('#progressBar').css('display', 'block');
+  } else {
+    $('#progressBar').css('display', 'none');
+  }
+  $('#progressText').text(text);
+}
+
+function _formatBytes(bytes) {
+  var megabytes = bytes >= 1048576;
+  var value = megabytes ? bytes / 1048576 : Math.ceil(bytes / 1024);
+  return value.toLocaleString(locale, { maximumFractionDigits: 1 }) + (megabytes ? ' MB' : ' KB');
 }
 
 function createOverlay() {

@@ -27,6 +27,9 @@ void finish(BoxState* state, int result) {
     g_main_loop_quit(state->loop);
 }
 
+// Boxes open one inside another's wait, the newest last.
+std::vector<BoxState*> gOpenBoxes;
+
 GtkWidget* addButton(GtkWidget* row, const char* label, int id, BoxState* state) {
     GtkWidget* button = gtk_button_new_with_mnemonic(label);
     gtk_widget_set_size_request(button, 88, -1);
@@ -39,6 +42,10 @@ GtkWidget* addButton(GtkWidget* row, const char* label, int id, BoxState* state)
 }
 
 }  // namespace
+
+void closeOpenMessageBoxes() {
+    for (BoxState* box : gOpenBoxes) finish(box, box->closeResult);
+}
 
 int messageBox(const Text& title, const Text& text, unsigned flags) {
     if (!ensureGtk()) return 0;
@@ -53,7 +60,10 @@ int messageBox(const Text& title, const Text& text, unsigned flags) {
     GtkWidget* window = gtk_window_new();
     gtk_window_set_title(GTK_WINDOW(window), textToUtf8(title).c_str());
     gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
-    gtk_window_set_modal(GTK_WINDOW(window), TRUE);
+    // Modal as MessageBoxW is: the program's other windows are disabled
+    // below. GTK's own modality is not used, since its grab would also
+    // swallow the main window's close request, which must end the program
+    // whatever box is open.
     gtk_window_set_icon_name(GTK_WINDOW(window), kProgramIconName);
     if (owner) gtk_window_set_transient_for(GTK_WINDOW(window), owner);
 
@@ -128,7 +138,9 @@ int messageBox(const Text& title, const Text& text, unsigned flags) {
     gtk_window_present(GTK_WINDOW(window));
     centreWindow(GTK_WINDOW(window), owner);
     gtk_widget_grab_focus(first);
+    gOpenBoxes.push_back(&state);
     g_main_loop_run(state.loop);
+    gOpenBoxes.erase(std::find(gOpenBoxes.begin(), gOpenBoxes.end(), &state));
 
     for (GtkWidget* widget : disabled) gtk_widget_set_sensitive(widget, TRUE);
     gtk_window_destroy(GTK_WINDOW(window));

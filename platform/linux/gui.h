@@ -37,6 +37,10 @@ std::vector<GtkWidget*> disableOtherWindows(GtkWindow* except);
 // so on X11 this moves the X window itself.
 void centreWindow(GtkWindow* window, GtkWindow* owner);
 
+// Ends every message box that is open as its close button would: the main
+// window's close request ends the program, whatever box is waiting.
+void closeOpenMessageBoxes();
+
 // Runs the main context until the window is mapped with its final size.
 void waitUntilMapped(GtkWindow* window);
 

@@ -255,6 +255,14 @@ void Process::waitForActivity(int milliseconds) {
     poll(fds, count, milliseconds);
 }
 
+void Process::terminate() {
+    if (pid_ < 0 || hasEnded()) return;
+    kill(pid_, SIGKILL);
+    int status;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
+    ended_ = true;
+}
+
 void Process::close() {
     if (pipe_ >= 0) ::close(pipe_);
     if (pidfd_ >= 0) ::close(pidfd_);

@@ -148,6 +148,12 @@ void Process::waitForActivity(int milliseconds) {
     }
 }
 
+void Process::terminate() {
+    if (!process_ || hasEnded()) return;
+    TerminateProcess(process_, 1);
+    WaitForSingleObject(process_, 5000);
+}
+
 void Process::close() {
     if (pipe_) CloseHandle(pipe_);
     if (process_) CloseHandle(process_);

@@ -2,6 +2,9 @@
 // web view.
 #include <windows.h>
 
+#include <atomic>
+#include <cwchar>
+
 #include "platform/platform.h"
 #include "platform/win32/gui.h"
 
@@ -11,6 +14,16 @@ namespace {
 
 constexpr wchar_t kMainClass[] = L"QuillboxMainWindow";
 constexpr wchar_t kContainerClass[] = L"QuillboxWebViewContainer";
+
+// The class of dialog boxes, which MessageBoxW makes.
+BOOL CALLBACK closeMessageBox(HWND window, LPARAM mainWindow) {
+    wchar_t name[16] = {};
+    if (reinterpret_cast<HWND>(mainWindow) != window && GetClassNameW(window, name, 16) &&
+        wcscmp(name, L"#32770") == 0) {
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    }
+    return TRUE;
+}
 
 LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     WindowState* state = windowState(window);
@@ -23,6 +36,9 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         // The program ends once the loop sees this; nothing is torn down
         // one by one.
         if (state) state->closeRequested = true;
+        // A message box of a handler that is open meanwhile ends as if its
+        // close button was used: the program ends.
+        EnumThreadWindows(GetCurrentThreadId(), closeMessageBox, reinterpret_cast<LPARAM>(window));
         // Sent from another thread or process, the request is handled
         // inside GetMessageW, which would go on waiting for a posted message.
         PostMessageW(window, WM_NULL, 0, 0);
@@ -141,6 +157,40 @@ void runUntilClosed(NativeWindow window) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+}
+
+bool closeRequested(NativeWindow window) {
+    WindowState* state = windowState(static_cast<HWND>(window));
+    return state && state->closeRequested;
+}
+
+namespace {
+std::atomic<DWORD> gGuiThread{0};
+}
+
+void serveEvents(int maxWaitMilliseconds) {
+    gGuiThread = GetCurrentThreadId();
+    MSG msg;
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+        MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(maxWaitMilliseconds), QS_ALLINPUT,
+                                    MWMO_INPUTAVAILABLE);
+    }
+    // Bounded, so that a stream of messages cannot keep the caller from
+    // looking at its work.
+    const ULONGLONG until = GetTickCount64() + 20;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+        if (GetTickCount64() >= until) break;
+    }
+}
+
+void wakeEventLoop() {
+    if (gGuiThread) PostThreadMessageW(gGuiThread, WM_NULL, 0, 0);
 }
 
 }  // namespace platform

@@ -47,5 +47,8 @@ void fitWebViewWidget(NativeWindow, void*) {}
 bool configureWebView(void*) { return false; }
 bool holdFirstPage(void*, void (*)(const Text&)) { return false; }
 void runUntilClosed(NativeWindow) {}
+bool closeRequested(NativeWindow) { return false; }
+void serveEvents(int) {}
+void wakeEventLoop() {}
 
 }  // namespace platform
