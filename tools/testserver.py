@@ -15,6 +15,8 @@ Routes (every response carries Content-Length):
   /bytes/<n>             n bytes of a repeating pattern
   /broken/<n>/<m>        announces n bytes, sends m, then breaks the connection
   /stall/<m>             announces more than it sends: m bytes, then silence
+  /slow/<rate>/<name>    a file from --root at about rate bytes a second
+  /slow-nosize/<rate>/<name>  the same without a Content-Length
   /headers               the request headers as a JSON object
   /stream/<n>            n bytes sent in 1 MiB chunks from one block in memory
   /via-only/<name>       a file from --root only when the request came through
@@ -85,6 +87,31 @@ class Handler(BaseHTTPRequestHandler):
                 return self.error_page(404)
             with open(full, "rb") as f:
                 return self.send_body(200, f.read(), "application/octet-stream")
+        if route in ("slow", "slow-nosize") and len(parts) >= 3:
+            # A file from --root at about <rate> bytes a second, with its size
+            # announced or (slow-nosize) sent until the connection closes.
+            rate = max(1, int(parts[1]))
+            full = os.path.realpath(os.path.join(root, "/".join(parts[2:])))
+            if not full.startswith(os.path.realpath(root) + os.sep) or not os.path.isfile(full):
+                return self.error_page(404)
+            with open(full, "rb") as f:
+                body = f.read()
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            if route == "slow":
+                self.send_header("Content-Length", str(len(body)))
+            self.send_header("Connection", "close")
+            self.end_headers()
+            piece = max(1, rate // 20)
+            try:
+                for start in range(0, len(body), piece):
+                    self.wfile.write(body[start:start + piece])
+                    self.wfile.flush()
+                    time.sleep(0.05)
+            except OSError:
+                pass  # the client gave up
+            self.close_connection = True
+            return
         if route == "status" and len(parts) == 2:
             return self.error_page(int(parts[1]))
         if route == "redirect" and len(parts) == 2:

@@ -1,0 +1,203 @@
+"""The window while a setup downloads and is checked: it keeps answering the
+window manager, shows the progress under the busy dots, and Cancel or
+closing the window ends the work, leaving no file behind. Calls the page
+makes meanwhile wait and are answered afterwards, in order."""
+import json
+import os
+import shutil
+import subprocess
+import time
+import urllib.parse
+import urllib.request
+
+import guitest as g
+
+folder = g.temp_folder("live")
+drive = g.drive_c(folder)
+tb = os.path.join(drive, "Program Files", "Mozilla Thunderbird")
+os.makedirs(tb)
+with open(os.path.join(tb, "thunderbird.exe"), "wb") as f:
+    f.write(b"MZ thunderbird")
+tmp = os.path.join(folder, "tmp")
+os.makedirs(tmp)
+recorder = os.path.join(folder, "recorder")
+os.makedirs(recorder)
+calls = os.path.join(folder, "started.txt")
+for name in ("xdg-open", "gio"):
+    path = os.path.join(recorder, name)
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\nprintf '%%s\\n' \"$*\" >> '%s'\n" % calls)
+    os.chmod(path, 0o755)
+signing = os.path.join(g.BUILD, "fixtures", "signing")
+for target in ("sized.exe", "unsized.exe", "closing.exe"):
+    shutil.copy(os.path.join(signing, "maker-signed.exe"), os.path.join(folder, target))
+shutil.copy(os.path.join(signing, "unsigned.exe"), os.path.join(folder, "unsigned.exe"))
+SIZE = os.path.getsize(os.path.join(folder, "sized.exe"))
+server = g.HttpServer(folder)
+
+# Every 200 ms: the buttons, the overlay, the progress line and the Cancel
+# button's place. When the overlay shows for the second time, two detector
+# calls are made; their answers are recorded in the order they arrive, with
+# whether the overlay was still there.
+REPORTER = ('<img src="data:," style="display:none" onerror="window.__answers=[];setInterval(function(){'
+            "var b=[].map.call(document.querySelectorAll('.entry a'),function(a){var r=a.getBoundingClientRect();"
+            "return [a.textContent,a.parentNode.querySelector('.entryTitle').textContent,r.left+r.width/2,r.top+r.height/2]});"
+            "var c=document.getElementById('cancelSetup').getBoundingClientRect();"
+            "var s=document.getElementById('switch').getBoundingClientRect();"
+            "var o=!!document.getElementById('fullPageOverlay');"
+            "if(o&&!window.__was){window.__busy=(window.__busy||0)+1;if(__busy===2){"
+            "pb_isThunderbird().then(function(r){__answers.push(['tb',r,!!document.getElementById('fullPageOverlay')])});"
+            "pb_isOutlookNew().then(function(r){__answers.push(['new',r,!!document.getElementById('fullPageOverlay')])});}}"
+            "window.__was=o;"
+            "(new Image()).src='%s?'+encodeURIComponent(JSON.stringify({buttons:b,overlay:o,"
+            "progress:document.getElementById('progressText').textContent,"
+            "bar:getComputedStyle(document.getElementById('progressBar')).display,"
+            "cancel:[c.left+c.width/2,c.top+c.height/2],more:[s.left+s.width/2,s.top+s.height/2],"
+            "open:document.getElementById('other').offsetHeight>0,answers:__answers,t:Date.now()}));"
+            '},200)">') % server.url("/report")
+RATE = SIZE // 6  # about six seconds a download
+products = {
+    "TBAddIn": {"name": "Sized" + REPORTER,
+                "windows": {"description": {"EN": "a size"}, "64": [{"url": server.url("/slow/%d/sized.exe" % RATE)}]}},
+    "OLClassicAddIn": {"name": "Unsized",
+                       "windows": {"description": {"EN": "no size"},
+                                   "64": [{"url": server.url("/slow-nosize/%d/unsized.exe" % RATE)}]}},
+    "OLNewAddIn": {"name": "Unsigned",
+                   "windows": {"description": {"EN": "unsigned"}, "64": [{"url": server.url("/file/unsigned.exe")}]}},
+}
+with open(os.path.join(folder, "update.json"), "w") as f:
+    json.dump(products, f)
+PING = os.path.join(g.BUILD, "tools", "wm-ping")
+
+
+def latest_report():
+    reports = [r["path"] for r in g.requests(server) if r["path"].startswith("/report?")]
+    return json.loads(urllib.parse.unquote(reports[-1].split("?", 1)[1])) if reports else None
+
+
+def wait_report(condition, what, timeout=30):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        report = latest_report()
+        if report and condition(report):
+            return report
+        time.sleep(0.1)
+    g.fail("the page did not report %s (last: %r)" % (what, latest_report()))
+
+
+def click(window, x, y):
+    origin = g.geometry(window)
+    g.xdotool("mousemove", str(origin["X"] + int(x)), str(origin["Y"] + int(y)))
+    g.xdotool("click", "1")
+
+
+def button(report, title):
+    return [b for b in report["buttons"] if b[1].startswith(title)][0]
+
+
+def show_other_entries(window):
+    """Opens the section of the entries that are not recommended."""
+    click(window, *latest_report()["more"])
+    return wait_report(lambda r: r["open"], "the other entries shown")
+
+
+def started():
+    return open(calls).read().splitlines() if os.path.exists(calls) else []
+
+
+def ping(window):
+    out = subprocess.run([PING, window, "5000"], capture_output=True, text=True).stdout.strip()
+    return None if out in ("", "none") else float(out)
+
+
+def start(program="quillbox-test"):
+    env = {"TMPDIR": tmp, "AUTHENTICODE_TRUST_FILE": os.path.join(signing, "trust.pem"),
+           "PATH": recorder + ":" + os.environ["PATH"]}
+    proc = g.start_program(server.url("/file/update.json"), drive, program=program, env=env)
+    window = g.wait_window("quillbox setup selector", proc.pid)
+    report = wait_report(lambda r: len(r["buttons"]) == 3, "its three entries")
+    return proc, window, report
+
+
+def left(name):
+    return os.path.exists(os.path.join(tmp, name))
+
+
+try:
+    proc, window, report = start()
+    idle = ping(window)
+    g.check(idle is not None, "the idle window answers a ping (%s ms)" % idle)
+
+    # A download with a size: the progress shows with its bar, the window
+    # answers pings meanwhile, and Cancel ends it without a box or a file.
+    click(window, *button(report, "Sized")[2:])
+    busy = wait_report(lambda r: r["overlay"] and "%" in r["progress"], "the download's progress")
+    g.check(busy["progress"].startswith("Downloading ") and busy["bar"] == "block",
+            "the overlay shows the bytes received, the size and a bar: %r" % busy["progress"])
+    g.screenshot("live-window-downloading", window, settle=0.3)
+    answered = ping(window)
+    g.check(answered is not None and answered < 100,
+            "during the download the window answers a ping within 100 ms (%s ms)" % answered)
+    wait_report(lambda r: r["progress"] != busy["progress"], "a change of the figures")
+    click(window, *busy["cancel"])
+    wait_report(lambda r: not r["overlay"], "the overlay gone after Cancel")
+    g.check(g.windows(g.BOX_TITLE, proc.pid) == [], "Cancel shows no message box")
+    g.check(not left("sized.exe"), "Cancel leaves no unfinished file")
+    g.check(started() == [], "nothing was started")
+
+    # Without a size: the bytes received and no bar; the setup is checked
+    # and started. The two calls the page makes meanwhile wait for it and
+    # are answered afterwards, in their order, each with its own answer.
+    report = show_other_entries(window)
+    click(window, *button(report, "Unsized")[2:])
+    busy = wait_report(lambda r: r["overlay"] and r["progress"].startswith("Downloading"), "the unsized progress")
+    g.check("%" not in busy["progress"] and busy["bar"] == "none",
+            "without a size the bytes received show, and no bar: %r" % busy["progress"])
+    g.screenshot("live-window-downloading-unsized", window, settle=0.3)
+    done = wait_report(lambda r: not r["overlay"] and len(r["answers"]) == 2, "the answers after the download")
+    g.check(started() == [os.path.join(tmp, "unsized.exe")], "the second install downloaded, checked and started")
+    g.check([a[0] for a in done["answers"]] == ["tb", "new"], "the waiting calls were answered in order")
+    g.check(done["answers"][0][1] == {"found": True} and done["answers"][1][1] == {"found": False},
+            "each call got its own answer: %r" % done["answers"])
+    g.check(not any(a[2] for a in done["answers"]), "both were answered after the setup request had replied")
+
+    # Closing during a download ends the work and the program.
+    click(window, *button(report, "Sized")[2:])
+    wait_report(lambda r: r["overlay"] and "%" in r["progress"], "the download's progress")
+    g.close(window)
+    g.check(g.wait_exit(proc, timeout=10) == 0, "closing during a download ends the program with code 0")
+    g.check(not left("sized.exe"), "and leaves no unfinished file")
+
+    # Closing while a handler's message box is open.
+    proc, window, report = start()
+    report = show_other_entries(window)
+    click(window, *button(report, "Unsigned")[2:])
+    g.wait_window(g.BOX_TITLE, proc.pid)
+    g.close(window)
+    g.check(g.wait_exit(proc, timeout=10) == 0, "closing during a message box ends the program with code 0")
+    g.check(not left("unsigned.exe"), "the rejected file is gone")
+
+    # Closing during the check: the program in a folder of its own, beside
+    # a PowerShell that takes its time.
+    program = os.path.join(folder, "program")
+    os.makedirs(program)
+    for name in ("quillbox-test", "libwebview.so.0.12"):
+        shutil.copy2(os.path.join(g.BUILD, name), program)
+    shutil.copytree(os.path.join(g.BUILD, "icons"), os.path.join(program, "icons"))
+    marker = os.path.join(folder, "check-started")
+    with open(os.path.join(program, "powershell.exe"), "w") as f:
+        f.write("#!/bin/sh\ntouch '%s'\nexec sleep 60\n" % marker)
+    os.chmod(os.path.join(program, "powershell.exe"), 0o755)
+    proc, window, report = start(os.path.join(program, "quillbox-test"))
+    report = show_other_entries(window)
+    click(window, *button(report, "Unsized")[2:])
+    wait_report(lambda r: "Checking" in r["progress"], "the check", timeout=60)
+    g.screenshot("live-window-checking", window, settle=0.3)
+    g.check(os.path.exists(marker) and ping(window) is not None, "during the check the window answers a ping")
+    g.close(window)
+    g.check(g.wait_exit(proc, timeout=10) == 0, "closing during the check ends the program with code 0")
+    g.check(not left("unsized.exe"), "and leaves no unchecked file")
+    g.check(started() == [os.path.join(tmp, "unsized.exe")], "nothing more was started")
+finally:
+    server.stop()
+    g.cleanup(folder)
