@@ -2,6 +2,8 @@
 // the language table slot by slot. A changed character anywhere fails here.
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "app/catalogue.h"
 #include "app/language.h"
 #include "app/text.h"
