@@ -3,8 +3,10 @@
 
 #include "app/catalogue.h"
 #include "app/language.h"
+#include "app/message_box.h"
 #include "app/values.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/scripted_gui.h"
 
 namespace {
 
@@ -98,6 +100,15 @@ TEST_F(Catalogue, PlaceholdersAndEscapes) {
     EXPECT_EQ(MessageCatalogue.size(), 9u);
 }
 
+TEST_F(Catalogue, StoredTabsAndBreaksBecomeControlCharacters) {
+    ActiveLanguage = u"en";
+    MessageCatalogue[u"probe"] = CatalogueEntry{Text(), u"Name:\\t<v>\\nSize:\\t\\t1\\", Text(), Text()};
+    EXPECT_EQ(localizedMessage(u"probe"), u"Name:\t<v>\rSize:\t\t1\\");
+    // Inserted values are shown as given, escapes and all.
+    EXPECT_EQ(localizedMessage(u"probe", u"<v>", u"C:\\tmp\\n"), u"Name:\tC:\\tmp\\n\rSize:\t\t1\\");
+    MessageCatalogue.erase(u"probe");
+}
+
 TEST_F(Catalogue, MissingKeyOrLanguageGivesTheEmptyText) {
     ActiveLanguage = u"en";
     EXPECT_EQ(localizedMessage(u"noSuchKey", u"<url>", u"x"), u"");
@@ -119,6 +130,24 @@ TEST_F(Catalogue, TextsInEveryLanguage) {
     const Text prompt = localizedMessage(u"askProxyMsg");
     EXPECT_NE(prompt.find(u"\r- http://       - HTTP proxy (default)\r- socks4://   - SOCKS4 proxy\r"), Text::npos);
     EXPECT_NE(prompt.find(u"\r- socks5h:// - SOCKS5 proxy and ask the proxy to do the hostname resolving"), Text::npos);
+}
+
+// MessageBoxW shows at most 65,535 characters; a longer text loses its end.
+TEST(MessageBox, TextLongerThanTheLimitIsCut) {
+    const struct { size_t length; size_t shown; } cases[] = {
+        {0, 0}, {65534, 65534}, {65535, 65535}, {65536, 65534}, {200000, 65534},
+    };
+    for (const auto& c : cases) {
+        scripted::reset();
+        Text text(c.length, u'x');
+        if (c.length > 0) text[c.length - 1] = u'!';  // the end, which a cut text loses
+        showMessageBox(MessageBoxTitle, text, MB_OK);
+        ASSERT_EQ(scripted::boxes.size(), 1u);
+        EXPECT_EQ(scripted::boxes[0].text.size(), c.shown) << c.length;
+        EXPECT_EQ(scripted::boxes[0].text, text.substr(0, c.shown)) << c.length;
+        EXPECT_EQ(scripted::boxes[0].title, u"quillbox Setup Selection Tool");
+    }
+    scripted::reset();
 }
 
 }  // namespace

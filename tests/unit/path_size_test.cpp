@@ -71,4 +71,20 @@ TEST(TemporaryFolder, PerUserFolderWithTrailingSeparator) {
     }
 }
 
+// At most 259 characters (UTF-16 units), separator included; a longer folder
+// gives no folder rather than a cut one that names another place.
+TEST(TemporaryFolder, LongerThan259CharactersGivesNone) {
+    TempFolder tmp("tmp");
+    const std::string base = tmp / "\xC3\xA4";  // one character, two bytes
+    const Text baseText = T(base);
+    ASSERT_LT(baseText.size(), 200u);
+    for (const size_t length : {258u, 259u, 300u}) {
+        const std::string folder = base + std::string(length - baseText.size(), 'd');
+        makeFolders(folder);
+        ASSERT_EQ(T(folder).size(), length);
+        EnvGuard env("TMPDIR", folder.c_str());
+        EXPECT_EQ(temporaryFolder(), length + 1 <= 259 ? T(folder + "/") : Text()) << length;
+    }
+}
+
 }  // namespace

@@ -44,6 +44,7 @@ TEST_F(UpdateListLoop, EveryFailureAsksWithItsKeyAndExtract) {
     writeFile(root / "spaces.json", std::string(50, ' '));
     writeFile(root / "tab.json", "\t{}");
     writeFile(root / "html.json", "<html>\r\n\t<body>Proxy error</body>\r\n</html>");
+    writeFile(root / "zero-first.json", std::string("\0{\"a\":1}", 8));
 
     const std::string refused = "http://127.0.0.1:" + std::to_string(freePort()) + "/update.json";
     SilentListener listener;
@@ -59,6 +60,7 @@ TEST_F(UpdateListLoop, EveryFailureAsksWithItsKeyAndExtract) {
         {server.url("/empty"), "errUpdateJson", ""},
         {server.url("/bom"), "errUpdateValid", "\xEF\xBB\xBF{\"a\":1}"},
         {server.url("/zero"), nullptr, "{\"a\":1}"},
+        {server.url("/file/zero-first.json"), "errUpdateJson", ""},  // cut at its first byte: nothing
         {server.url("/status/404"), "errUpdateValid", "<!DOCTYPE html><html><head><title>404</t"},
         {server.url("/file/linefeed.json"), "errUpdateValid", "{\"a\":1}"},
         {server.url("/file/letters.json"), "errUpdateValid", std::string(40, 'x')},
