@@ -19,6 +19,8 @@ const expected = [
   ['recommended', '<b>Empfohlen!</b>', '<b>Recommended!</b>', '<b>Recommandé !</b>'],
   ['install', 'Installiere', 'Install', 'Installer'],
   ['setupInfo', 'Öffne Setup-Informationen', 'Open setup information', "Informations sur l'installation ouverte"],
+  ['downloading', 'Wird heruntergeladen', 'Downloading', 'Téléchargement'],
+  ['checking', 'Die Signatur wird geprüft', 'Checking the signature', 'Vérification de la signature'],
 ];
 const languages = ['de', 'en', 'fr'];
 const column = (code) => expected.map((row) => [row[0], row[1 + languages.indexOf(code)]]);
