@@ -1,14 +1,13 @@
 #include "ui/main_window.h"
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "app/catalogue.h"
 #include "probe/mail_clients.h"
 #include "setup/activity.h"
 #include "setup/handlers.h"
 #include "ui/assemble_page.h"
+#include "ui/live_work.h"
 #include "ui/webview_host.h"
 
 namespace {
@@ -26,29 +25,11 @@ std::string progressScript(const SetupActivity& activity) {
            ");";
 }
 
-// The work runs on a thread of its own, which touches no window; this thread
-// goes on serving the window, shows the progress four times a second, and
-// cancels the work when the window is closed.
+// Shows the progress in the page, and cancels the work when the window is
+// closed.
 void runServingWindow(const std::function<void()>& work, SetupActivity& activity) {
-    using Clock = std::chrono::steady_clock;
-    if (platform::closeRequested(gWindow)) activity.transfer.cancel = true;
-    if (activity.cancelled()) return;
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        work();
-        done = true;
-        platform::wakeEventLoop();
-    });
-    Clock::time_point shown = Clock::now() - std::chrono::seconds(1);
-    while (!done) {
-        if (platform::closeRequested(gWindow)) activity.transfer.cancel = true;
-        if (Clock::now() - shown >= std::chrono::milliseconds(200)) {
-            gHost->eval(progressScript(activity));
-            shown = Clock::now();
-        }
-        platform::serveEvents(100);
-    }
-    worker.join();
+    serveWindowWhile(gWindow, work, activity,
+                     [](const SetupActivity& shown) { gHost->eval(progressScript(shown)); });
 }
 
 }  // namespace

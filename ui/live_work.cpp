@@ -1,0 +1,28 @@
+#include "ui/live_work.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+void serveWindowWhile(platform::NativeWindow window, const std::function<void()>& work, SetupActivity& activity,
+                      const std::function<void(const SetupActivity&)>& show) {
+    using Clock = std::chrono::steady_clock;
+    if (platform::closeRequested(window)) activity.transfer.cancel = true;
+    if (activity.cancelled()) return;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        work();
+        done = true;
+        platform::wakeEventLoop();
+    });
+    Clock::time_point shown = Clock::now() - std::chrono::seconds(1);
+    while (!done) {
+        if (platform::closeRequested(window)) activity.transfer.cancel = true;
+        if (show && Clock::now() - shown >= std::chrono::milliseconds(200)) {
+            show(activity);
+            shown = Clock::now();
+        }
+        platform::serveEvents(100);
+    }
+    worker.join();
+}
