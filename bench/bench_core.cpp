@@ -16,11 +16,15 @@
 #include <string>
 #include <vector>
 
+#include <glib.h>
+
 #include "net/http_transfer.h"
 #include "platform/platform.h"
+#include "setup/activity.h"
 #include "setup/runner.h"
 #include "setup/signature.h"
 #include "ui/assemble_page.h"
+#include "ui/live_work.h"
 
 namespace {
 
@@ -83,6 +87,28 @@ void row(const char* what, const char* ours, double a, const char* theirs, doubl
     printf("| %-34s | %-22s %10.3f | %-22s %10.3f | %6.2f | %s\n", what, ours, a, theirs, b, b > 0 ? a / b : 0.0, unit);
 }
 
+// The longest time, in ms, that the GUI thread's loop went without serving
+// an event while work ran beside it: a timer due every 5 ms stands for the
+// window's events (repaints, pings), and each of its runs is one served.
+double longestGap(const std::function<void()>& work) {
+    struct Gaps {
+        Clock::time_point last = Clock::now();
+        double longest = 0;
+    } gaps;
+    const guint timer = g_timeout_add(5, +[](gpointer data) -> gboolean {
+        auto* g = static_cast<Gaps*>(data);
+        const auto now = Clock::now();
+        g->longest = std::max(g->longest, std::chrono::duration<double>(now - g->last).count() * 1000);
+        g->last = now;
+        return G_SOURCE_CONTINUE;
+    }, &gaps);
+    SetupActivity activity;
+    gaps.last = Clock::now();
+    serveWindowWhile(nullptr, work, activity, nullptr);
+    g_source_remove(timer);
+    return gaps.longest;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,6 +140,37 @@ int main(int argc, char** argv) {
             megabytes / curlNull.seconds, "throughput");
         row(("downloadToMemory " + size + " peak RSS").c_str(), "KB", toMemory.peakKb, "curl -o /dev/null KB",
             curlNull.peakKb, "holds the body, as it must");
+    }
+    // A setup download with a live window: the transfer on its own thread,
+    // the GUI thread serving its loop. Its rate beside the plain transfer,
+    // the two interleaved; then the longest gap in the loop's service during
+    // a 512 MB download and during a transfer that stalls for 5 s.
+    {
+        const std::string url = base + "/stream/" + std::to_string(512L << 20);
+        const Text wideUrl = platform::utf8ToText(url), wideTarget = platform::utf8ToText(target);
+        std::vector<double> live, plain;
+        for (int i = 0; i < 3; ++i) {
+            plain.push_back(inChild([&] { return downloadToFile(wideUrl, wideTarget) == 1; }).seconds);
+            live.push_back(inChild([&] {
+                SetupActivity activity;
+                int done = 0;
+                serveWindowWhile(nullptr, [&] { done = downloadToFile(wideUrl, wideTarget, &activity.transfer); },
+                                 activity, nullptr);
+                return done == 1;
+            }).seconds);
+        }
+        row("live download 512 MB", "MB/s", 512 / median(live), "downloadToFile MB/s", 512 / median(plain),
+            "throughput, goal: ratio at least 0.95");
+        const double downloading = longestGap([&] {
+            TransferControl control;
+            downloadToFile(wideUrl, wideTarget, &control);
+        });
+        const double stalled = longestGap([&] {
+            TransferControl control;
+            downloadToFile(platform::utf8ToText(base + "/stall/1000"), wideTarget, &control);
+        });
+        row("longest loop gap, 512 MB download", "ms", downloading, "goal ms", 50, "lower is better");
+        row("longest loop gap, 5 s stall", "ms", stalled, "goal ms", 50, "lower is better");
     }
     unlink(target.c_str());
 

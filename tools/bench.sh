@@ -6,7 +6,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-build}" && pwd)
 scratch="$build/bench/scratch"
 mkdir -p "$scratch"
-python3 "$here/tools/testserver.py" --root "$scratch" --lifetime 1800 > "$scratch/port" &
+python3 "$here/tools/testserver.py" --root "$scratch" --lifetime 1800 --stall-seconds 5 > "$scratch/port" &
 server=$!
 trap 'kill $server 2>/dev/null || true' EXIT
 for _ in $(seq 50); do [ -s "$scratch/port" ] && break; sleep 0.1; done
