@@ -15,7 +15,10 @@
 #include "app/catalogue.h"
 #include "app/language.h"
 #include "app/values.h"
+#include "net/http_transfer.h"
 #include "platform/platform.h"
+#include "setup/activity.h"
+#include "ui/live_work.h"
 #include "ui/webview_host.h"
 
 namespace {
@@ -163,7 +166,21 @@ int wmain(int argc, wchar_t** argv) {
         print({{"client", {width, height}}, {"container", container != nullptr}, {"class", settings}});
         return 0;
     }
+    if (mode == L"live-download" && argc >= 4) {
+        // A download beside the main window, as the setup handler runs one:
+        // the window is served meanwhile, and closing it cancels the transfer.
+        platform::NativeWindow window = platform::createMainWindow(u"Main window", 800, 600);
+        const Text path = arg(argv[3]);
+        SetupActivity activity;
+        int downloaded = 0;
+        int shown = 0;
+        serveWindowWhile(window, [&] { downloaded = downloadToFile(arg(argv[2]), path, &activity.transfer); },
+                         activity, [&](const SetupActivity&) { ++shown; });
+        print({{"downloaded", downloaded}, {"cancelled", activity.cancelled()}, {"shown", shown > 0},
+               {"file", GetFileAttributesW(reinterpret_cast<const wchar_t*>(path.c_str())) != INVALID_FILE_ATTRIBUTES}});
+        return 0;
+    }
     std::fputs("usage: box|box-among-windows <flags> <text> | input|input-with-owner <width> <message> <default>"
-               " | main-window | webview | language\n", stderr);
+               " | main-window | live-download <url> <path> | webview | language\n", stderr);
     return 2;
 }

@@ -8,7 +8,7 @@ import time
 import winetest as w
 
 DRIVER = os.path.join(w.TESTS, "quillbox-test-dialogs.exe")
-SEND_CLOSE = os.path.join(w.TESTS, "quillbox-test-send-close.exe")
+SEND_MESSAGE = os.path.join(w.TESTS, "quillbox-test-send-message.exe")
 DIALOG_TITLE = "   Enter proxy server"
 LIMIT = 1048576
 
@@ -25,7 +25,13 @@ class Clipboard:
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.proc.stdin.write(self.text.encode("utf-8"))
         self.proc.stdin.close()
-        time.sleep(0.3)
+        # xclip owns the selection once it serves the whole text.
+        deadline = time.time() + 20
+        while time.time() < deadline:
+            out = subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True, timeout=20).stdout
+            if out.decode("utf-8", "replace") == self.text:
+                break
+            time.sleep(0.1)
         return self
 
     def __exit__(self, *exc):
@@ -54,7 +60,9 @@ def edit(default, actions, finish="Return"):
         elif isinstance(action, tuple) and action[0] == "paste":
             with Clipboard(action[1]):
                 w.key(x, "ctrl+v")
-                time.sleep(0.5)
+                # Wine asks the X selection for the text while it handles
+                # the key; a long text takes a while to come over.
+                time.sleep(0.5 + len(action[1]) / 500000)
         else:
             w.key(x, action)
         time.sleep(0.1)
@@ -100,12 +108,12 @@ for keys, finish, expected, what in [
 # A close request sent from another process ends the dialog at once, and
 # the main window's loop too.
 program, x = dialog("kept")
-code, _ = w.run(SEND_CLOSE, [DIALOG_TITLE], timeout=30)
+code, _ = w.run(SEND_MESSAGE, ["close", DIALOG_TITLE], timeout=30)
 w.check(code == 0 and program.result(timeout=20)["result"] == "-1",
         "a WM_CLOSE sent from another process cancels the dialog")
 program = w.Program(DRIVER, ["main-window"])
 w.x_window("Main window")
-code, _ = w.run(SEND_CLOSE, ["Main window"], timeout=30)
+code, _ = w.run(SEND_MESSAGE, ["close", "Main window"], timeout=30)
 w.check(code == 0 and program.result(timeout=20)["client"] == [800, 600],
         "a WM_CLOSE sent from another process closes the main window")
 
