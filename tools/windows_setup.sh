@@ -92,10 +92,16 @@ pcre_flags=(
   --enable-static --disable-shared --enable-utf8 --enable-unicode-properties
   --disable-cpp --disable-pcregrep-libz --disable-pcregrep-libbz2
 )
-# Only Schannel with SSPI.
+# Only HTTP and HTTPS: every other protocol is left out of the library, so
+# no URL or redirect can reach a file share, a mail server or the like.
+# The proxy kinds (HTTP, SOCKS) are not protocols of their own and stay.
 curl_flags=(
   --enable-static --disable-shared --with-schannel --enable-sspi
-  --without-zlib --without-brotli --without-zstd --disable-ldap --disable-ldaps
+  --enable-http --disable-file --disable-ftp --disable-dict --disable-gopher
+  --disable-imap --disable-pop3 --disable-smtp --disable-telnet --disable-tftp
+  --disable-ldap --disable-ldaps --disable-rtsp --disable-smb --disable-mqtt
+  --disable-websockets
+  --without-zlib --without-brotli --without-zstd
   --without-libssh --without-libssh2 --without-libidn2 --without-nghttp2 --without-nghttp3
   --without-ngtcp2 --without-librtmp --without-libpsl --without-libgsasl
   --disable-manual --disable-docs --without-ca-bundle --without-ca-path
