@@ -193,8 +193,9 @@ bool holdFirstPage(void* browserController, void (*opener)(const Text& address))
 // Dispatches every event of the thread until the close request of window.
 void runUntilClosed(NativeWindow window);
 
-// LoadLibraryExW of a library in the executable's own folder only; null when
-// it is missing or cannot be loaded.
+// LoadLibraryExW of a library in the executable's own folder only, by its
+// full path, with its imports from the system folder only; null when it is
+// missing or cannot be loaded.
 void* loadLibraryBesideProgram(const Text& fileName);
 // The file name of the web view library for this platform.
 Text webViewLibraryName();
