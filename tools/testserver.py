@@ -8,6 +8,7 @@ Routes (every response carries Content-Length):
   /file/<name>           a file from --root (404 page when missing)
   /status/<code>         that status with an HTML body
   /redirect/<n>          a chain of n redirects ending in 200 "redirected"
+  /redirect-to?<url>     one redirect to the URL given as the query, as it is
   /empty                 200 with an empty body
   /zero                  a zero byte in the middle of a JSON text
   /bom                   a JSON text behind a UTF-8 byte-order mark
@@ -90,6 +91,8 @@ class Handler(BaseHTTPRequestHandler):
             if n <= 0:
                 return self.send_body(200, b"redirected", "text/plain")
             return self.send_body(302, b"", extra={"Location": "/redirect/%d" % (n - 1)})
+        if route == "redirect-to" and len(parts) == 1 and "?" in self.path:
+            return self.send_body(302, b"", extra={"Location": self.path.split("?", 1)[1]})
         if route == "empty":
             return self.send_body(200, b"", "application/json")
         if route == "zero":
