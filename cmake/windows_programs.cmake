@@ -53,6 +53,11 @@ add_custom_command(
   COMMENT "Making the program icon"
   VERBATIM)
 
+# The manifest pins to the system folder, after the 35 libraries it always
+# lists, every library the program imports that Windows does not already
+# take from there: not its known DLLs, and not the common controls, which
+# come from the side-by-side assembly it depends on (a pin would clash with
+# that). tests/windows/resources.py compares the pins with the imports.
 set(QUILLBOX_MANIFEST_FILE ${resource_dir}/quillbox.manifest)
 configure_file(${CMAKE_SOURCE_DIR}/resources/quillbox.manifest.in ${QUILLBOX_MANIFEST_FILE} @ONLY)
 set(QUILLBOX_RESOURCE_SCRIPT ${resource_dir}/quillbox.rc)

@@ -203,8 +203,9 @@ void serveEvents(int maxWaitMilliseconds);
 // Makes a serveEvents that is waiting return; callable from any thread.
 void wakeEventLoop();
 
-// LoadLibraryExW of a library in the executable's own folder only; null when
-// it is missing or cannot be loaded.
+// LoadLibraryExW of a library in the executable's own folder only, by its
+// full path, with its imports from the system folder only; null when it is
+// missing or cannot be loaded.
 void* loadLibraryBesideProgram(const Text& fileName);
 // The file name of the web view library for this platform.
 Text webViewLibraryName();

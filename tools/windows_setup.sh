@@ -2,8 +2,8 @@
 # Everything the Windows build and its Wine tests need beyond tools/setup.sh:
 # the MinGW-w64 cross compilers, resource tools, Wine (32- and 64-bit), and
 # libcurl and PCRE cross-built from Debian's source packages into
-# build/windows-deps/<triplet> (kept between runs; delete the folder to
-# rebuild). Idempotent and quiet when everything is in place.
+# build/windows-deps/<triplet> (kept between runs, and rebuilt when their
+# configure flags change). Idempotent and quiet when everything is in place.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 deps=${QUILLBOX_WINDOWS_DEPS:-$here/build/windows-deps}
@@ -86,14 +86,33 @@ fetch_source() {  # name
   ls -d "$dir/$1"-*/ | head -n1 | sed 's:/$::' 
 }
 
+# The configure flags of each library. A prefix records the flags it was
+# built with (lib/<name>.flags), so a change here rebuilds that library.
+pcre_flags=(
+  --enable-static --disable-shared --enable-utf8 --enable-unicode-properties
+  --disable-cpp --disable-pcregrep-libz --disable-pcregrep-libbz2
+)
+# Only HTTP and HTTPS: every other protocol is left out of the library, so
+# no URL or redirect can reach a file share, a mail server or the like.
+# The proxy kinds (HTTP, SOCKS) are not protocols of their own and stay.
+curl_flags=(
+  --enable-static --disable-shared --with-schannel --enable-sspi
+  --enable-http --disable-file --disable-ftp --disable-dict --disable-gopher
+  --disable-imap --disable-pop3 --disable-smtp --disable-telnet --disable-tftp
+  --disable-ldap --disable-ldaps --disable-rtsp --disable-smb --disable-mqtt
+  --disable-websockets
+  --without-zlib --without-brotli --without-zstd
+  --without-libssh --without-libssh2 --without-libidn2 --without-nghttp2 --without-nghttp3
+  --without-ngtcp2 --without-librtmp --without-libpsl --without-libgsasl
+  --disable-manual --disable-docs --without-ca-bundle --without-ca-path
+)
+
 build_pcre() {  # triplet prefix
   local src build
   src=$(fetch_source pcre3)
   build=$deps/work/pcre-$1
   rm -rf "$build"; mkdir -p "$build"
-  (cd "$build" && "$src/configure" --host="$1" --prefix="$2" \
-      --enable-static --disable-shared --enable-utf8 --enable-unicode-properties \
-      --disable-cpp --disable-pcregrep-libz --disable-pcregrep-libbz2 \
+  (cd "$build" && "$src/configure" --host="$1" --prefix="$2" "${pcre_flags[@]}" \
       CFLAGS="-O2" >/dev/null &&
    make -j"$jobs" libpcre.la >/dev/null &&
    make install-libLTLIBRARIES install-includeHEADERS install-nodist_includeHEADERS >/dev/null)
@@ -105,27 +124,31 @@ build_curl() {  # triplet prefix
   src=$(fetch_source curl)
   build=$deps/work/curl-$1
   rm -rf "$build"; mkdir -p "$build"
-  # The release tarball carries its configure script; only Schannel with SSPI.
-  (cd "$build" && "$src/configure" --host="$1" --prefix="$2" \
-      --enable-static --disable-shared --with-schannel --enable-sspi \
-      --without-zlib --without-brotli --without-zstd --disable-ldap --disable-ldaps \
-      --without-libssh --without-libssh2 --without-libidn2 --without-nghttp2 --without-nghttp3 \
-      --without-ngtcp2 --without-librtmp --without-libpsl --without-libgsasl \
-      --disable-manual --disable-docs --without-ca-bundle --without-ca-path \
+  # The release tarball carries its configure script.
+  (cd "$build" && "$src/configure" --host="$1" --prefix="$2" "${curl_flags[@]}" \
       CFLAGS="-O2" >/dev/null &&
    make -j"$jobs" -C lib >/dev/null &&
    make -C lib install >/dev/null && make -C include install >/dev/null)
   rm -rf "$build"
 }
 
+# Builds a library into the prefix unless it is there, built with these flags.
+ensure_built() {  # name triplet prefix flags...
+  local name=$1 triplet=$2 prefix=$3
+  shift 3
+  local stamp=$prefix/lib/$name.flags
+  if [ -f "$prefix/lib/lib$name.a" ] && [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$*" ]; then
+    return
+  fi
+  echo "windows-setup: building $name for $triplet"
+  rm -f "$stamp"
+  "build_$name" "$triplet" "$prefix"
+  mkdir -p "$prefix/lib"
+  printf '%s\n' "$*" >"$stamp"
+}
+
 for triplet in x86_64-w64-mingw32 i686-w64-mingw32; do
   prefix=$deps/$triplet
-  if [ ! -f "$prefix/lib/libpcre.a" ]; then
-    echo "windows-setup: building PCRE for $triplet"
-    build_pcre "$triplet" "$prefix"
-  fi
-  if [ ! -f "$prefix/lib/libcurl.a" ]; then
-    echo "windows-setup: building libcurl for $triplet"
-    build_curl "$triplet" "$prefix"
-  fi
+  ensure_built pcre "$triplet" "$prefix" "${pcre_flags[@]}"
+  ensure_built curl "$triplet" "$prefix" "${curl_flags[@]}"
 done

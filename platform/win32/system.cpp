@@ -100,11 +100,18 @@ void* loadLibraryBesideProgram(const Text& fileName) {
     const Text folder = programFolder();
     if (folder.empty()) return nullptr;
     const Text path = folder + fileName;
-    // A full path, and its dependencies from its own folder and the system
-    // folder only: neither the current directory nor PATH is searched.
-    HMODULE library = LoadLibraryExW(wide(path), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    // The library by its full path; what it imports from the system folder
+    // only. Its own folder is the program's, often Downloads: the library we
+    // ship is taken from there, but nothing it imports (the Visual C++
+    // runtime) ships beside it, so a file of such a name there was planted.
+    // What it loads by name later (the WebView2 loader, which it otherwise
+    // carries built in) follows the process-wide order, also the system
+    // folder only (see the entry).
+    HMODULE library = LoadLibraryExW(wide(path), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     // Windows before the search flags (Vista, and 7 without its update)
-    // refuses them; the altered search path still starts in that folder.
+    // refuses them; there the altered search path starts in the library's
+    // folder, then the system folders, and the entry has taken the current
+    // folder out of it.
     if (!library && GetLastError() == ERROR_INVALID_PARAMETER) {
         library = LoadLibraryExW(wide(path), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     }

@@ -6,6 +6,8 @@
 #include <pcre.h>
 
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "net/http_transfer.h"
 #include "net/proxy_settings.h"
@@ -24,9 +26,9 @@ TEST(WinBuild, LibcurlAndPcreAreTheConfiguredOnes) {
     EXPECT_FALSE(info->features & CURL_VERSION_IDN);
     EXPECT_FALSE(info->features & CURL_VERSION_HTTP2);
     EXPECT_EQ(info->libssh_version, nullptr);
-    for (const char* const* protocol = info->protocols; *protocol; ++protocol) {
-        EXPECT_NE(std::string(*protocol).rfind("ldap", 0), 0u) << *protocol;
-    }
+    std::set<std::string> protocols;
+    for (const char* const* protocol = info->protocols; *protocol; ++protocol) protocols.insert(*protocol);
+    EXPECT_EQ(protocols, (std::set<std::string>{"http", "https"})) << "the build leaves every other protocol out";
     int utf8 = 0;
     ASSERT_EQ(pcre_config(PCRE_CONFIG_UTF8, &utf8), 0);
     EXPECT_EQ(utf8, 1);
@@ -120,6 +122,41 @@ TEST_F(WinTransfer, ThroughTheUsersProxyOrTheEnvironments) {
     EXPECT_EQ(fetch(url("/file/proxied.json")), expected) << "the user's SOCKS5 proxy";
     setProxySettings(u"socks5://127.0.0.1:1");
     EXPECT_EQ(fetch(url("/file/proxied.json")), "<failed>") << "a SOCKS5 proxy that is not there";
+}
+
+// Only HTTP and HTTPS, also at the end of a redirect: a file URL (which on
+// Windows reaches any host's shares with the user's credentials) and the
+// other schemes fail, in memory and into a file, which is then not left.
+// The build has no other protocol at all (above); the transfer options name
+// HTTP and HTTPS too.
+TEST_F(WinTransfer, OtherSchemesFail) {
+    const std::string local = folder / "update.json";
+    writeFile(local, "{\"local\":1}");
+    std::string fileUrl = "file:///" + local;
+    for (char& c : fileUrl) {
+        if (c == '\\') c = '/';
+    }
+    const std::string schemes[] = {
+        fileUrl,
+        "file://127.0.0.1/share/setup.exe",
+        "ftp://127.0.0.1:1/setup.exe",
+        "dict://127.0.0.1:1/setup",
+        "gopher://127.0.0.1:1/setup",
+        "tftp://127.0.0.1:1/setup.exe",
+        "telnet://127.0.0.1:1",
+        "smb://127.0.0.1:1/share/setup.exe",
+        "ldap://127.0.0.1:1/",
+        "imap://127.0.0.1:1/",
+    };
+    for (const std::string& target : schemes) {
+        for (const std::string& location : {target, server + "/location?" + target}) {
+            EXPECT_FALSE(downloadToMemory(T(location)).has_value()) << location;
+            EXPECT_EQ(downloadToFile(T(location), T(folder / "setup.exe")), 0) << location;
+            EXPECT_FALSE(fileExists(folder / "setup.exe")) << location;
+        }
+    }
+    // Redirects between HTTP URLs still work.
+    EXPECT_EQ(downloadToMemory(url("/location?/redirect/1")).value_or("<failed>"), "redirected");
 }
 
 TEST_F(WinTransfer, HttpsThroughSchannel) {

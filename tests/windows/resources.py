@@ -21,11 +21,17 @@ PROGRAMS = [os.path.join(w.BUILD, name) for name in ("quillbox.exe", "quillbox-t
 LIBRARIES = ("WINMMBASE FONTSUB USP10 PROPSYS IPHLPAPI URLMON MSISO MLANG WININET D3D10WARP WINMM MSIMG32 "
              "CRYPTBASE SSPICLI WLDP PROFAPI MPR VERSION NETAPI32 SRVCLI TEXTSHAPING WINDOWSCODECS CRYPTSP "
              "MSVCP110_WIN WSOCK32 ATL IMAGERES MSFTEDIT RICHED20 MSLS31 GLU32 OPENGL32 SECUR32 ODBC32 DPAPI").split()
+# After those, every library the program imports that is neither one of
+# Windows' known DLLs (always from the system folder) nor the common
+# controls (taken from the side-by-side assembly the manifest names;
+# pinning it to the system folder would clash with that dependency).
+PINNED_IMPORTS = ["CRYPT32", "BCRYPT"]
+KNOWN_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll", "shlwapi.dll", "ole32.dll",
+              "ws2_32.dll", "msvcrt.dll"}
+SIDE_BY_SIDE = {"comctl32.dll"}
 SUPPORTED_OS = ["{e2011457-1546-43c5-a5fe-008deee3d3f0}", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
                 "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
                 "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"]
-SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll", "shlwapi.dll", "ole32.dll",
-               "comctl32.dll", "ws2_32.dll", "crypt32.dll", "bcrypt.dll", "msvcrt.dll"}
 ASM = "{urn:schemas-microsoft-com:asm.v1}"
 
 
@@ -51,11 +57,14 @@ def check_manifest(exe, data):
     root = ET.fromstring(data)
     w.check(root.tag == ASM + "assembly" and root.get("manifestVersion") == "1.0", "%s: an assembly, version 1.0" % name)
     kinds = [child.tag.split("}")[-1] for child in root]
-    w.check(kinds == ["file"] * 35 + ["compatibility", "assemblyIdentity", "description", "dependency", "application"],
-            "%s: 35 files, then compatibility, identity, description, dependency, settings" % name)
+    pinned = LIBRARIES + PINNED_IMPORTS
+    w.check(kinds == ["file"] * len(pinned) + ["compatibility", "assemblyIdentity", "description", "dependency",
+                                               "application"],
+            "%s: %d files, then compatibility, identity, description, dependency, settings" % (name, len(pinned)))
     files = [(f.get("name"), f.get("loadFrom")) for f in root.findall(ASM + "file")]
-    w.check(files == [(l + ".dll", "%SystemRoot%\\system32\\" + l + ".dll") for l in LIBRARIES],
-            "%s: each library pinned to the system folder, in order" % name)
+    w.check(files == [(l + ".dll", "%SystemRoot%\\system32\\" + l + ".dll") for l in pinned],
+            "%s: the 35 listed libraries, then %s, each pinned to the system folder, in order"
+            % (name, ", ".join(PINNED_IMPORTS)))
     ids = [e.get("Id") for e in root.iter("{urn:schemas-microsoft-com:compatibility.v1}supportedOS")]
     w.check(ids == SUPPORTED_OS, "%s: Vista, 7, 8, 8.1 and 10 supported" % name)
     identity = root.find(ASM + "assemblyIdentity")
@@ -145,7 +154,10 @@ def check_imports(exe):
     objdump = "x86_64-w64-mingw32-objdump" if ARCH == "amd64" else "i686-w64-mingw32-objdump"
     out = subprocess.run([objdump, "-p", exe], capture_output=True, text=True, check=True).stdout
     dlls = {line.split(":", 1)[1].strip().lower() for line in out.splitlines() if "DLL Name:" in line}
-    w.check(dlls and dlls <= SYSTEM_DLLS, "%s: imports only system libraries: %s" % (name, sorted(dlls)))
+    pinned = {l.lower() + ".dll" for l in PINNED_IMPORTS}
+    w.check(dlls and dlls - KNOWN_DLLS - SIDE_BY_SIDE == pinned,
+            "%s: imports known DLLs, the common controls and the pinned %s only: %s"
+            % (name, ", ".join(PINNED_IMPORTS), sorted(dlls)))
     w.check("(Windows GUI)" in out, "%s: a GUI program" % name)
     w.check(("file format pei-x86-64" if ARCH == "amd64" else "file format pei-i386") in out,
             "%s: built for %s" % (name, ARCH))

@@ -55,10 +55,13 @@ class Program:
     file, never to a pipe: Wine's background processes would keep a pipe
     open after the program has ended."""
 
-    def __init__(self, exe, args=(), env=None):
+    def __init__(self, exe, args=(), env=None, cwd=None, keep_errors=False):
         self.out = tempfile.TemporaryFile()
-        self.proc = subprocess.Popen(["wine", exe, *args], stdout=self.out, stderr=subprocess.DEVNULL,
-                                     stdin=subprocess.DEVNULL, env=program_env(env))
+        # Wine's own messages (its debug channels) go to standard error.
+        self.errors = tempfile.TemporaryFile() if keep_errors else None
+        self.proc = subprocess.Popen(["wine", exe, *args], stdout=self.out,
+                                     stderr=self.errors if keep_errors else subprocess.DEVNULL,
+                                     stdin=subprocess.DEVNULL, env=program_env(env), cwd=cwd)
 
     def wait(self, timeout=60.0):
         try:
@@ -70,6 +73,10 @@ class Program:
     def output(self):
         self.out.seek(0)
         return self.out.read().decode("utf-8", "replace")
+
+    def error_output(self):
+        self.errors.seek(0)
+        return self.errors.read().decode("utf-8", "replace")
 
     def result(self, timeout=60.0):
         """The JSON that a driver printed as its last line, once it has ended."""
