@@ -1,4 +1,4 @@
-#include "app/entry.h"
+#include "platform/platform.h"
 
 #include "app/build_settings.h"
 #include "app/catalogue.h"

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "app/values.h"
+#include "platform/common.h"
 
 namespace {
 
@@ -43,8 +44,6 @@ Text systemLanguageCode() { return languageCodeForLocale(platform::threadLocale(
 
 Text supportedLanguageOrEnglish(const Text& code) {
     Text supported = SupportedLanguages;
-    for (char16_t& c : supported) {
-        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
-    }
+    for (char16_t& c : supported) c = platform::asciiLower(c);
     return supported.find(code) == Text::npos ? Text(u"en") : code;
 }

@@ -43,6 +43,7 @@ set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_
 
 # The platform layer: everything that talks to the operating system.
 add_library(quillbox_platform STATIC
+  platform/common.cpp
   platform/win32/text.cpp
   platform/win32/system.cpp
   platform/win32/files.cpp
@@ -59,5 +60,5 @@ add_library(quillbox_gui STATIC
   platform/win32/input_dialog.cpp
   platform/win32/window.cpp
 )
-target_link_libraries(quillbox_gui PUBLIC quillbox_core quillbox_platform)
+target_link_libraries(quillbox_gui PUBLIC quillbox_platform)
 target_compile_options(quillbox_gui PRIVATE ${QUILLBOX_WARNINGS})

@@ -9,6 +9,12 @@
 
 using Text = std::u16string;
 
+// The program itself: the one call the platform layer makes into it, from
+// the process entry (main, wWinMain). It prepares the process, sets the
+// process-wide values, runs the main flow and shuts down; the result is the
+// exit code, which is always 0.
+int appEntry();
+
 namespace platform {
 
 // ---- text -----------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "app/message_box.h"
 #include "app/path_size.h"
 #include "net/http_transfer.h"
+#include "platform/common.h"
 #include "setup/activity.h"
 #include "setup/runner.h"
 #include "setup/signature.h"
@@ -13,16 +14,6 @@
 namespace {
 
 const char* const kReply = "{ }";
-
-bool startsWithCaseless(const Text& text, const Text& prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        char16_t c = text[i];
-        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
-        if (c != prefix[i]) return false;
-    }
-    return true;
-}
 
 // An unverified file must not stay in the folder that verified setups (and
 // the runtime installer) start from: it could be a library that such a
@@ -124,8 +115,8 @@ std::optional<std::string> runSetupHandler(const Text& params) {
 void openLink(const Text& address) {
     // Links are only ever opened, never run: a path or command line in the
     // list must not start an unsigned program.
-    if (startsWithCaseless(address, u"http://") || startsWithCaseless(address, u"https://") ||
-        startsWithCaseless(address, u"mailto:")) {
+    if (platform::startsWithCaseless(address, u"http://") || platform::startsWithCaseless(address, u"https://") ||
+        platform::startsWithCaseless(address, u"mailto:")) {
         platform::shellOpen(address, Text());
     }
 }

@@ -9,6 +9,7 @@
 
 #include <utility>
 
+#include "platform/common.h"
 #include "platform/linux/paths.h"
 #include "platform/platform.h"
 
@@ -50,7 +51,7 @@ bool appendComponents(const Text& rest, std::string& out, bool allowWildcards) {
 
 // Wildcard match of FindFirstFileW: "*" any run, "?" one character, case-insensitive.
 bool wildcardMatch(const char16_t* pattern, const char16_t* name) {
-    auto lower = [](char16_t c) -> char16_t { return c >= u'A' && c <= u'Z' ? c + 32 : c; };
+    auto lower = asciiLower;
     if (*pattern == 0) return *name == 0;
     if (*pattern == u'*') {
         for (const char16_t* p = name;; ++p) {

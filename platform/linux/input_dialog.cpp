@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "net/input_dialog_layout.h"
+#include "platform/common.h"
 #include "platform/linux/gui.h"
 #include "platform/platform.h"
 
@@ -124,16 +124,12 @@ void long_entry_buffer_class_init(LongEntryBufferClass* klass) {
 struct DialogState {
     GMainLoop* loop = nullptr;
     GtkWidget* entry = nullptr;
-    bool done = false;
-    bool accepted = false;
-    Text result;
+    DialogOutcome outcome;
 };
 
 void finish(DialogState* state, bool accepted) {
-    if (state->done) return;
-    state->done = true;
-    state->accepted = accepted;
-    if (accepted) state->result = utf8ToText(gtk_editable_get_text(GTK_EDITABLE(state->entry)));
+    if (!state->outcome.settle(accepted)) return;
+    if (accepted) state->outcome.text = utf8ToText(gtk_editable_get_text(GTK_EDITABLE(state->entry)));
     g_main_loop_quit(state->loop);
 }
 
@@ -291,7 +287,7 @@ Text inputDialog(const Text& title, const Text& message, int width, const Text& 
     // (GTK's own first focus selected everything).
     gtk_entry_grab_focus_without_selecting(GTK_ENTRY(state.entry));
     gtk_editable_select_region(GTK_EDITABLE(state.entry), 0, 0);
-    if (!state.done) g_main_loop_run(state.loop);
+    if (!state.outcome.done) g_main_loop_run(state.loop);
 
     gtk_widget_remove_controller(window, keys);
     if (owner) gtk_window_present(owner);
@@ -299,7 +295,7 @@ Text inputDialog(const Text& title, const Text& message, int width, const Text& 
     if (owner) gtk_widget_set_sensitive(GTK_WIDGET(owner), TRUE);
     while (g_main_context_iteration(nullptr, FALSE)) {}
     g_main_loop_unref(state.loop);
-    return state.accepted ? state.result : cancelValue;
+    return state.outcome.result(cancelValue);
 }
 
 }  // namespace platform

@@ -1,4 +1,4 @@
 // The process entry. The command line is ignored, as the program takes none.
-#include "app/entry.h"
+#include "platform/platform.h"
 
 int main() { return appEntry(); }

@@ -16,9 +16,6 @@ namespace platform {
 // component when wildcards are allowed.
 bool nativePath(const Text& path, std::string& out, bool allowWildcards = false);
 
-// Splits a command line into arguments as CommandLineToArgvW does.
-std::vector<Text> splitCommandLine(const Text& line);
-
 // The folder that stands for drive C: (set by setDriveCFolder).
 const std::string& driveCFolder();
 

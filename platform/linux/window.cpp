@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/common.h"
 #include "platform/linux/gui.h"
 #include "platform/linux/paths.h"
 #include "platform/platform.h"
@@ -11,11 +12,6 @@
 namespace platform {
 
 namespace {
-
-int mulDiv(int value, int numerator, int denominator) {
-    const long long product = static_cast<long long>(value) * numerator;
-    return static_cast<int>((product + (product >= 0 ? denominator / 2 : -denominator / 2)) / denominator);
-}
 
 gboolean grantClipboardRead(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
     if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "net/input_dialog_layout.h"
+#include "platform/common.h"
 #include "platform/platform.h"
 #include "platform/win32/gui.h"
 
@@ -21,20 +21,15 @@ constexpr LPARAM kMaxEntryLength = 1048576;
 
 struct DialogState {
     HWND edit = nullptr;
-    bool done = false;
-    bool accepted = false;
-    Text result;
+    DialogOutcome outcome;
 };
 
 void finish(DialogState* state, bool accepted) {
-    if (state->done) return;
-    state->done = true;
-    state->accepted = accepted;
-    if (!accepted) return;
+    if (!state->outcome.settle(accepted) || !accepted) return;
     const int length = GetWindowTextLengthW(state->edit);
     std::wstring buffer(static_cast<size_t>(length) + 1, L'\0');
     const int got = GetWindowTextW(state->edit, &buffer[0], length + 1);
-    state->result = Text(reinterpret_cast<const char16_t*>(buffer.data()), static_cast<size_t>(got > 0 ? got : 0));
+    state->outcome.text = Text(reinterpret_cast<const char16_t*>(buffer.data()), static_cast<size_t>(got > 0 ? got : 0));
 }
 
 LRESULT CALLBACK dialogProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -167,7 +162,7 @@ Text inputDialog(const Text& title, const Text& message, int width, const Text& 
     // Shift+Tab between the controls, Space on a focused button.
     MSG msg;
     bool quit = false;
-    while (!state.done) {
+    while (!state.outcome.done) {
         const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
         if (got == 0) {
             quit = true;
@@ -190,7 +185,7 @@ Text inputDialog(const Text& title, const Text& message, int width, const Text& 
     DestroyWindow(dialog);
     if (ownedFont) DeleteObject(font);
     if (quit) PostQuitMessage(static_cast<int>(msg.wParam));
-    return state.accepted ? state.result : cancelValue;
+    return state.outcome.result(cancelValue);
 }
 
 }  // namespace platform

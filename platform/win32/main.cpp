@@ -2,7 +2,7 @@
 // request are ignored, as the program takes neither.
 #include <windows.h>
 
-#include "app/entry.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/common.h"
 #include "platform/platform.h"
 #include "platform/win32/gui.h"
 
@@ -25,7 +26,7 @@ Text programOf(const Text& commandLine) {
 bool sameNameIgnoringCase(const Text& a, const char16_t* b) {
     size_t i = 0;
     for (; i < a.size() && b[i]; ++i) {
-        auto lower = [](char16_t c) -> char16_t { return c >= u'A' && c <= u'Z' ? c + 32 : c; };
+        auto lower = asciiLower;
         if (lower(a[i]) != lower(b[i])) return false;
     }
     return i == a.size() && !b[i];

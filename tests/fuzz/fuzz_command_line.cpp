@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/paths.h"
+#include "platform/common.h"
 
 namespace {
 

@@ -2,7 +2,9 @@
 // the inner size and the four controls, at 96 and 144 DPI.
 #include <gtest/gtest.h>
 
-#include "net/input_dialog_layout.h"
+#include "platform/common.h"
+
+using namespace platform;
 
 namespace {
 

@@ -1,8 +1,17 @@
+// What both platform layers share: the proxy dialog's geometry and its
+// outcome, MulDiv, ASCII case folding and the Windows command-line rules.
+// Plain logic, no operating-system call, so it is tested on either build.
+#pragma once
+
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace platform {
+
 // Geometry of the proxy input dialog. The dialog is laid out in units of
 // 1/96 inch around the measured height of its message; these numbers turn
 // that into pixels for the screen's DPI, the same on every platform.
-#pragma once
-
 struct DialogRect {
     int x = 0;
     int y = 0;
@@ -32,3 +41,30 @@ int inputDialogTextWidth(int width, int dpiX);
 // measured measuredHeight pixels at inputDialogTextWidth. x and widths scale
 // by the horizontal DPI, y and heights by the vertical one.
 InputDialogLayout inputDialogLayout(int width, int measuredHeight, int dpiX, int dpiY);
+
+// How an input dialog ended: the first way out counts (a click on OK, then
+// the close request the window gets as it goes, must not undo it).
+struct DialogOutcome {
+    bool done = false;
+    bool accepted = false;
+    Text text;  // the entry's text when accepted
+    // False when the dialog had already ended.
+    bool settle(bool accept) {
+        if (done) return false;
+        done = true;
+        accepted = accept;
+        return true;
+    }
+    Text result(const Text& cancelValue) const { return accepted ? text : cancelValue; }
+};
+
+// A-Z to a-z; every other character stays, as Windows' ordinal
+// case-insensitive comparisons of ASCII names do.
+char16_t asciiLower(char16_t c);
+// Whether text begins with prefix, ignoring the case of ASCII letters.
+bool startsWithCaseless(const Text& text, const Text& prefix);
+
+// Splits a command line into arguments as CommandLineToArgvW does.
+std::vector<Text> splitCommandLine(const Text& line);
+
+}  // namespace platform

@@ -1,0 +1,113 @@
+#include "platform/common.h"
+
+namespace platform {
+
+namespace {
+
+DialogRect scaled(int x, int y, int width, int height, int dpiX, int dpiY) {
+    return {mulDiv(x, dpiX, 96), mulDiv(y, dpiY, 96), mulDiv(width, dpiX, 96), mulDiv(height, dpiY, 96)};
+}
+
+}  // namespace
+
+int mulDiv(int value, int numerator, int denominator) {
+    if (denominator == 0) return -1;
+    long long product = static_cast<long long>(value) * numerator;
+    long long divisor = denominator;
+    if (divisor < 0) {
+        product = -product;
+        divisor = -divisor;
+    }
+    const long long half = divisor / 2;
+    return static_cast<int>(product >= 0 ? (product + half) / divisor : -((-product + half) / divisor));
+}
+
+int inputDialogTextWidth(int width, int dpiX) { return mulDiv(width - 24, dpiX, 96); }
+
+InputDialogLayout inputDialogLayout(int width, int measuredHeight, int dpiX, int dpiY) {
+    if (dpiX <= 0) dpiX = 96;
+    if (dpiY <= 0) dpiY = 96;
+    if (measuredHeight < 0) measuredHeight = 0;
+    InputDialogLayout layout;
+    // Pixels back to units: divided by dpiY / 96, halves rounded upwards.
+    const long long twice = 2LL * measuredHeight * 96;
+    const int h = static_cast<int>((twice + dpiY) / (2LL * dpiY));
+    const int w = width;
+    layout.messageHeight = h;
+    // Margins of 12, entry and buttons 24 high, buttons 70 wide: the message,
+    // then a row for the entry and a row for the buttons, right-aligned.
+    layout.innerWidth = mulDiv(w, dpiX, 96);
+    layout.innerHeight = mulDiv(h + 96, dpiY, 96);
+    layout.message = scaled(12, 12, w - 24, h, dpiX, dpiY);
+    layout.edit = scaled(12, h + 24, w - 24, 24, dpiX, dpiY);
+    layout.ok = scaled(w - 164, h + 60, 70, 24, dpiX, dpiY);
+    layout.cancel = scaled(w - 82, h + 60, 70, 24, dpiX, dpiY);
+    return layout;
+}
+
+char16_t asciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+
+bool startsWithCaseless(const Text& text, const Text& prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (asciiLower(text[i]) != asciiLower(prefix[i])) return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+}  // namespace
+
+// CommandLineToArgvW's rules: the program name ends at the closing quote or
+// the first blank, with no escapes; in the arguments 2n backslashes before a
+// quote give n backslashes and toggle quoting, 2n+1 give n and a literal
+// quote, and "" inside quotes is a literal quote.
+std::vector<Text> splitCommandLine(const Text& line) {
+    std::vector<Text> args;
+    size_t i = 0;
+    const size_t n = line.size();
+    Text program;
+    if (i < n && line[i] == u'"') {
+        ++i;
+        while (i < n && line[i] != u'"') program += line[i++];
+        if (i < n) ++i;
+    } else {
+        while (i < n && !isBlank(line[i])) program += line[i++];
+    }
+    args.push_back(program);
+    for (;;) {
+        while (i < n && isBlank(line[i])) ++i;
+        if (i >= n) break;
+        Text arg;
+        bool quoted = false;
+        while (i < n && (quoted || !isBlank(line[i]))) {
+            if (line[i] == u'\\') {
+                size_t count = 0;
+                while (i < n && line[i] == u'\\') { ++count; ++i; }
+                if (i < n && line[i] == u'"') {
+                    arg.append(count / 2, u'\\');
+                    if (count % 2) { arg += u'"'; ++i; }
+                } else {
+                    arg.append(count, u'\\');
+                }
+            } else if (line[i] == u'"') {
+                if (quoted && i + 1 < n && line[i + 1] == u'"') {
+                    arg += u'"';
+                    i += 2;
+                } else {
+                    quoted = !quoted;
+                    ++i;
+                }
+            } else {
+                arg += line[i++];
+            }
+        }
+        args.push_back(arg);
+    }
+    return args;
+}
+
+}  // namespace platform
