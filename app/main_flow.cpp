@@ -13,7 +13,7 @@ void mainFlow() {
     // Asked once: whether the installer worked or the user declined, the
     // flow goes on, and what the window then shows is the window's business.
     if (!webViewRuntimePresent() &&
-        showMessageBox(MessageBoxTitle, localizedMessage(u"needWebView"), MB_YESNO_ICONINFORMATION) == IDYES) {
+        showMessageBox(MessageBoxTitle, localizedMessage(u"needWebView"), BoxFlags::YesNoInformation) == BoxAnswer::Yes) {
         installWebViewRuntime();
     }
     const Text pageLanguage = supportedLanguageOrEnglish(systemLanguageCode());

@@ -51,6 +51,6 @@ void askProxySettings() {
             setProxySettings(server, field(entry, 1), field(entry, 2));
             return;
         }
-        showMessageBox(MessageBoxTitle, localizedMessage(u"errProxy"), MB_ICONERROR);
+        showMessageBox(MessageBoxTitle, localizedMessage(u"errProxy"), BoxFlags::OkError);
     }
 }

@@ -72,18 +72,18 @@ Text rejectedExtract(const Text& text) {
 std::optional<Text> runUpdateListLoop() {
     for (;;) {
         const Text list = fetchUpdateList();
-        int answer;
+        BoxAnswer answer;
         if (list.empty()) {
             answer = showMessageBox(MessageBoxTitle, localizedMessage(u"errUpdateJson", u"<url>", UpdateListUrl),
-                                    MB_YESNO_ICONERROR);
+                                    BoxFlags::YesNoError);
         } else {
             const Text trimmed = trimSpaces(list);
             if (!trimmed.empty() && trimmed[0] == u'{') return list;
             answer = showMessageBox(MessageBoxTitle,
                                     localizedMessage(u"errUpdateValid", u"<extract>", rejectedExtract(list)),
-                                    MB_YESNO_ICONERROR);
+                                    BoxFlags::YesNoError);
         }
-        if (answer != IDYES) return std::nullopt;
+        if (answer != BoxAnswer::Yes) return std::nullopt;
         askProxySettings();
     }
 }

@@ -35,8 +35,6 @@ void initComAndControls();
 // The folder that stands for drive C: on Linux (a build setting); ignored on
 // Windows, where drive C: is the real one.
 void setDriveCFolder(const std::string& folder);
-// GetModuleFileNameW: the full path of the running executable.
-Text modulePath();
 
 // GetThreadLocale: a Windows locale identifier (0x0407 for de_DE, ...).
 unsigned threadLocale();
@@ -45,8 +43,6 @@ unsigned threadLocale();
 bool environmentVariable(const Text& name, Text& value);
 bool setEnvironmentVariable(const Text& name, const Text& value);
 
-// SHGetFolderPathW(CSIDL_APPDATA): the roaming application-data folder.
-Text roamingDataFolder();
 
 // ---- files --------------------------------------------------------------
 
@@ -125,8 +121,12 @@ public:
     Process& operator=(const Process&) = delete;
 
     // CreateProcessW with the command line, split by the Windows rules. A
-    // program without a folder is looked up in the program's own folder, then
-    // along PATH. The working directory is the current one when empty. With
+    // program named without a folder is looked up:
+    //   Win32: in the system folder only (PowerShell in its own folder
+    //     there), never in the program's folder or the current one;
+    //   Linux: in the program's own folder, then along PATH, where the
+    //     stand-ins for Windows' programs are.
+    // The working directory is the current one when empty. With
     // captureOutput the program's standard output is a pipe we read.
     bool start(const Text& commandLine, const Text& workingDirectory, bool hidden, bool captureOutput);
     // WaitForSingleObject(process, 0) == WAIT_OBJECT_0.
@@ -160,12 +160,16 @@ bool shellOpen(const Text& target, const Text& workingDirectory);
 
 // ---- user interface -------------------------------------------------------
 
+// The message boxes the program shows, and their answers. The values are
+// MessageBoxW's own (MB_OK; MB_ICONERROR; MB_YESNO | MB_ICONERROR;
+// MB_YESNO | MB_ICONINFORMATION; IDOK, IDYES, IDNO), which the Win32 layer
+// passes through; NotShown: no box could be shown.
+enum class BoxFlags : unsigned { Ok = 0, OkError = 16, YesNoError = 20, YesNoInformation = 68 };
+enum class BoxAnswer : int { NotShown = 0, Ok = 1, Yes = 6, No = 7 };
 // MessageBoxW with the owner rule: the foreground window if it belongs to
 // this process, else none. Other windows of the program are disabled while
-// the box is open. Returns IDOK 1, IDYES 6, IDNO 7, or 0 when no box could be
-// shown. Flags used: 0 (OK), 16 (OK, error icon), 20 (Yes/No, error icon),
-// 68 (Yes/No, information icon).
-int messageBox(const Text& title, const Text& text, unsigned flags);
+// the box is open.
+BoxAnswer messageBox(const Text& title, const Text& text, BoxFlags flags);
 
 // A modal one-line input dialog: the entry's text when confirmed with OK or
 // Return, cancelValue otherwise. width is in 1/96-inch units.

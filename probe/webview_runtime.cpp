@@ -19,7 +19,7 @@ void reportExtractFailure(const Text& path, const Text& reason) {
     showMessageBox(MessageBoxTitle,
                    u"I failed extracting the Microsoft WebView2 installer to [" + path + u"] (" + reason +
                        u"). Please ensure permissions and stop any AntiVirus from intercepting my work.",
-                   MB_OK);
+                   BoxFlags::Ok);
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ std::optional<std::string> runSetupHandler(const Text& params) {
     if (!url) return std::nullopt;
     const Text target = setupTargetPath(*url);
     if (target.empty()) {
-        showMessageBox(MessageBoxTitle, localizedMessage(u"errDwnld", u"<url>", *url), MB_OK);
+        showMessageBox(MessageBoxTitle, localizedMessage(u"errDwnld", u"<url>", *url), BoxFlags::Ok);
         return std::string(kReply);
     }
     if (pathSize(target) >= 0) platform::deleteFile(target);
@@ -95,7 +95,7 @@ std::optional<std::string> runSetupHandler(const Text& params) {
     platform::File held;
     if (!downloaded || !held.openForRead(target, platform::Share::Read) || pathSize(target) < MinimumSetupSize) {
         removeUnverified(held, target);
-        showMessageBox(MessageBoxTitle, localizedMessage(u"errDwnld", u"<url>", *url), MB_OK);
+        showMessageBox(MessageBoxTitle, localizedMessage(u"errDwnld", u"<url>", *url), BoxFlags::Ok);
         return std::string(kReply);
     }
     activity.phase = SetupPhase::Checking;
@@ -107,7 +107,7 @@ std::optional<std::string> runSetupHandler(const Text& params) {
         startDocument(target);
     } else {
         removeUnverified(held, target);
-        showMessageBox(MessageBoxTitle, localizedMessage(u"errSig"), MB_ICONERROR);
+        showMessageBox(MessageBoxTitle, localizedMessage(u"errSig"), BoxFlags::OkError);
     }
     return std::string(kReply);
 }

@@ -47,10 +47,10 @@ void closeOpenMessageBoxes() {
     for (BoxState* box : gOpenBoxes) finish(box, box->closeResult);
 }
 
-int messageBox(const Text& title, const Text& text, unsigned flags) {
-    if (!ensureGtk()) return 0;
-    const unsigned buttons = flags & 0x0F;
-    const unsigned icon = flags & 0xF0;
+BoxAnswer messageBox(const Text& title, const Text& text, BoxFlags flags) {
+    if (!ensureGtk()) return BoxAnswer::NotShown;
+    const unsigned buttons = static_cast<unsigned>(flags) & 0x0F;
+    const unsigned icon = static_cast<unsigned>(flags) & 0xF0;
     GtkWindow* owner = foregroundWindow();
 
     BoxState state;
@@ -147,7 +147,7 @@ int messageBox(const Text& title, const Text& text, unsigned flags) {
     if (owner) gtk_window_present(owner);
     while (g_main_context_iteration(nullptr, FALSE)) {}
     g_main_loop_unref(state.loop);
-    return state.result;
+    return static_cast<BoxAnswer>(state.result);
 }
 
 }  // namespace platform

@@ -65,12 +65,6 @@ std::string moduleFolder() {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-Text modulePath() {
-    char buffer[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    return n <= 0 ? Text() : utf8ToText(std::string(buffer, static_cast<size_t>(n)));
-}
-
 unsigned threadLocale() {
     const char* value = nullptr;
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
@@ -103,13 +97,6 @@ bool environmentVariable(const Text& name, Text& value) {
 
 bool setEnvironmentVariable(const Text& name, const Text& value) {
     return setenv(textToUtf8(name).c_str(), textToUtf8(value).c_str(), 1) == 0;
-}
-
-Text roamingDataFolder() {
-    const char* config = getenv("XDG_CONFIG_HOME");
-    if (config && *config == '/') return utf8ToText(config);
-    const char* home = getenv("HOME");
-    return utf8ToText(std::string(home && *home ? home : "/tmp") + "/.config");
 }
 
 Text tempPath() {

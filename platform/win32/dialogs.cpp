@@ -33,19 +33,19 @@ BOOL CALLBACK setAside(HWND window, LPARAM data) {
 
 }  // namespace
 
-int messageBox(const Text& title, const Text& text, unsigned flags) {
+BoxAnswer messageBox(const Text& title, const Text& text, BoxFlags flags) {
     HWND owner = foregroundWindowOfProcess();
     SetAside aside;
     aside.foreground = GetForegroundWindow();
     EnumThreadWindows(GetCurrentThreadId(), setAside, reinterpret_cast<LPARAM>(&aside));
 
-    const int result = MessageBoxW(owner, wide(text), wide(title), flags);
+    const int result = MessageBoxW(owner, wide(text), wide(title), static_cast<UINT>(flags));
 
     for (HWND window : aside.disabled) EnableWindow(window, TRUE);
     for (HWND window : aside.topmost) {
         SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
-    return result;
+    return static_cast<BoxAnswer>(result);
 }
 
 }  // namespace platform

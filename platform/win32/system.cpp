@@ -4,7 +4,6 @@
 #include <commctrl.h>
 #include <objbase.h>
 #include <ole2.h>
-#include <shlobj.h>
 
 #include <string>
 
@@ -17,6 +16,19 @@ namespace {
 
 Text fromWide(const wchar_t* text, size_t length) {
     return Text(reinterpret_cast<const char16_t*>(text), length);
+}
+
+// GetModuleFileNameW: the full path of the running executable.
+Text modulePath() {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, &buffer[0], static_cast<DWORD>(buffer.size()));
+        if (n == 0) return Text();
+        // A full buffer means the path may have been cut.
+        if (n < buffer.size()) return fromWide(buffer.data(), n);
+        if (buffer.size() >= 32768) return Text();
+        buffer.resize(buffer.size() * 2);
+    }
 }
 
 // The folder of the running executable, with its trailing backslash.
@@ -37,18 +49,6 @@ void initComAndControls() {
 }
 
 void setDriveCFolder(const std::string&) {}
-
-Text modulePath() {
-    std::wstring buffer(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = GetModuleFileNameW(nullptr, &buffer[0], static_cast<DWORD>(buffer.size()));
-        if (n == 0) return Text();
-        // A full buffer means the path may have been cut.
-        if (n < buffer.size()) return fromWide(buffer.data(), n);
-        if (buffer.size() >= 32768) return Text();
-        buffer.resize(buffer.size() * 2);
-    }
-}
 
 unsigned threadLocale() { return static_cast<unsigned>(GetThreadLocale()); }
 
@@ -71,12 +71,6 @@ bool environmentVariable(const Text& name, Text& value) {
 
 bool setEnvironmentVariable(const Text& name, const Text& value) {
     return SetEnvironmentVariableW(wide(name), wide(value)) != 0;
-}
-
-Text roamingDataFolder() {
-    wchar_t buffer[MAX_PATH];
-    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, buffer))) return Text();
-    return fromWide(buffer, wcslen(buffer));
 }
 
 Text tempPath() {

@@ -95,9 +95,9 @@ int main(int argc, char** argv) {
     }
 
     if (boxFlags >= 0) {
-        const int answer = platform::messageBox(platform::utf8ToText(title), platform::utf8ToText(message),
-                                                static_cast<unsigned>(boxFlags));
-        printf("RESULT %d\n", answer);
+        const platform::BoxAnswer answer = platform::messageBox(
+            platform::utf8ToText(title), platform::utf8ToText(message), static_cast<platform::BoxFlags>(boxFlags));
+        printf("RESULT %d\n", static_cast<int>(answer));
         return 0;
     }
 

@@ -2,7 +2,7 @@
 
 namespace scripted {
 
-std::deque<int> boxAnswers;
+std::deque<platform::BoxAnswer> boxAnswers;
 std::deque<Text> dialogAnswers;
 std::vector<Box> boxes;
 std::vector<Prompt> prompts;
@@ -20,11 +20,11 @@ void reset() {
 
 namespace platform {
 
-int messageBox(const Text& title, const Text& text, unsigned flags) {
-    scripted::boxes.push_back({title, text, flags});
+BoxAnswer messageBox(const Text& title, const Text& text, BoxFlags flags) {
+    scripted::boxes.push_back({title, text, static_cast<unsigned>(flags)});
     if (scripted::whileBoxShown) scripted::whileBoxShown();
-    if (scripted::boxAnswers.empty()) return 0;
-    const int answer = scripted::boxAnswers.front();
+    if (scripted::boxAnswers.empty()) return BoxAnswer::NotShown;
+    const BoxAnswer answer = scripted::boxAnswers.front();
     scripted::boxAnswers.pop_front();
     return answer;
 }

@@ -13,7 +13,7 @@ namespace scripted {
 struct Box {
     Text title;
     Text text;
-    unsigned flags;
+    unsigned flags;  // the value MessageBoxW would get
 };
 
 struct Prompt {
@@ -26,7 +26,7 @@ struct Prompt {
 
 // Answers given in order; a box with no answer left returns 0 (no box shown),
 // a dialog with no answer left returns its cancel value.
-extern std::deque<int> boxAnswers;
+extern std::deque<platform::BoxAnswer> boxAnswers;
 extern std::deque<Text> dialogAnswers;
 extern std::vector<Box> boxes;
 extern std::vector<Prompt> prompts;

@@ -141,7 +141,7 @@ TEST(MessageBox, TextLongerThanTheLimitIsCut) {
         scripted::reset();
         Text text(c.length, u'x');
         if (c.length > 0) text[c.length - 1] = u'!';  // the end, which a cut text loses
-        showMessageBox(MessageBoxTitle, text, MB_OK);
+        showMessageBox(MessageBoxTitle, text, BoxFlags::Ok);
         ASSERT_EQ(scripted::boxes.size(), 1u);
         EXPECT_EQ(scripted::boxes[0].text.size(), c.shown) << c.length;
         EXPECT_EQ(scripted::boxes[0].text, text.substr(0, c.shown)) << c.length;

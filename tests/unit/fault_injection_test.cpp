@@ -61,7 +61,7 @@ TEST_F(Faults, DiskFullWhileWritingASetup) {
         signal(SIGXFSZ, SIG_IGN);
         struct rlimit limit = {20000, 20000};
         setrlimit(RLIMIT_FSIZE, &limit);
-        scripted::boxAnswers = {IDOK};
+        scripted::boxAnswers = {BoxAnswer::Ok};
         const auto reply = runSetupHandler(T("[\"" + server.url("/bytes/100000") + "\"]"));
         const bool told = scripted::boxes.size() == 1 && U(scripted::boxes[0].text).rfind("Download of [", 0) == 0;
         _exit(reply == std::optional<std::string>("{ }") && told && !fileExists(tmp / "100000") ? 0 : 1);
@@ -80,7 +80,7 @@ TEST_F(Faults, ProxyDown) {
     setProcessValues(T(server.url("/bytes/10")));
     fillCatalogue();
     ActiveLanguage = u"en";
-    scripted::boxAnswers = {IDNO};
+    scripted::boxAnswers = {BoxAnswer::No};
     EXPECT_FALSE(runUpdateListLoop().has_value());
     ASSERT_EQ(scripted::boxes.size(), 1u);
     EXPECT_EQ(U(scripted::boxes[0].text).rfind("Unable to download or open [", 0), 0u);
@@ -144,7 +144,7 @@ TEST_F(Faults, SetupSwappedBeforeItsCheck) {
         chmod((wrapper / "powershell.exe").c_str(), 0755);
         EnvGuard path("PATH", (wrapper.path() + ":" + getenv("PATH")).c_str());
         scripted::reset();
-        scripted::boxAnswers = {IDOK};
+        scripted::boxAnswers = {BoxAnswer::Ok};
         EXPECT_EQ(runSetupHandler(T("[\"" + server.url("/file/setup.exe") + "\"]")), "{ }") << c.name;
         ASSERT_EQ(scripted::boxes.size(), 1u) << c.name;
         EXPECT_EQ(scripted::boxes[0].flags, 16u) << c.name;

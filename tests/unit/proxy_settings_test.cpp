@@ -55,7 +55,7 @@ TEST_F(ProxyPrompt, EachEntryIsStoredOrRejected) {
     for (const EntryCase& c : cases) {
         SetUp();
         scripted::dialogAnswers = {c.entry};  // the second prompt, if any, is cancelled
-        scripted::boxAnswers = {IDOK};
+        scripted::boxAnswers = {BoxAnswer::Ok};
         askProxySettings();
 
         ASSERT_FALSE(scripted::prompts.empty()) << c.name;
@@ -87,7 +87,7 @@ TEST_F(ProxyPrompt, EachEntryIsStoredOrRejected) {
 
 TEST_F(ProxyPrompt, RejectedEntriesAskAgainUntilOneIsUsable) {
     scripted::dialogAnswers = {u"proxy.local", u"proxy.local:3128 anna"};
-    scripted::boxAnswers = {IDOK};
+    scripted::boxAnswers = {BoxAnswer::Ok};
     askProxySettings();
     ASSERT_EQ(scripted::prompts.size(), 2u);
     EXPECT_EQ(scripted::prompts[1].defaultText, u"proxy.local");

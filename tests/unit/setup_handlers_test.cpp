@@ -82,7 +82,7 @@ protected:
         writeFile(root / "small.exe", readFile(signingFixture("small-signed.exe")));
     }
     std::optional<std::string> run(const std::string& url) {
-        scripted::boxAnswers = {IDOK};
+        scripted::boxAnswers = {BoxAnswer::Ok};
         return runSetupHandler(argument(T(url)));
     }
     std::string temp(const std::string& name) { return tmp / name; }
@@ -235,7 +235,7 @@ TEST_F(SetupHandlers, UnacceptableArgumentsGetNoReply) {
     }
     EXPECT_TRUE(scripted::boxes.empty());
     // A number is the empty URL: the download fails and says so.
-    scripted::boxAnswers = {IDOK};
+    scripted::boxAnswers = {BoxAnswer::Ok};
     EXPECT_EQ(runSetupHandler(u"[5]"), "{ }");
     ASSERT_EQ(scripted::boxes.size(), 1u);
     EXPECT_EQ(U(scripted::boxes[0].text).rfind("Download of [] failed!", 0), 0u);

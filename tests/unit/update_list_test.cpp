@@ -80,7 +80,7 @@ TEST_F(UpdateListLoop, EveryFailureAsksWithItsKeyAndExtract) {
     for (const Case& c : cases) {
         use(c.location);
         scripted::reset();
-        scripted::boxAnswers = {IDNO};
+        scripted::boxAnswers = {BoxAnswer::No};
         const auto list = runUpdateListLoop();
         if (!c.key) {
             ASSERT_TRUE(list.has_value()) << c.location;
@@ -106,7 +106,7 @@ TEST_F(UpdateListLoop, EveryFailureAsksWithItsKeyAndExtract) {
 
 TEST_F(UpdateListLoop, YesOpensTheProxyPromptAndFetchesAgain) {
     use(server.url("/status/502"));
-    scripted::boxAnswers = {IDYES, IDYES, 0};  // 0: the box could not be shown, read as No
+    scripted::boxAnswers = {BoxAnswer::Yes, BoxAnswer::Yes, BoxAnswer::NotShown};  // no box could be shown: read as No
     EXPECT_FALSE(runUpdateListLoop().has_value());
     EXPECT_EQ(scripted::boxes.size(), 3u);
     EXPECT_EQ(scripted::prompts.size(), 2u);  // cancelled each time: nothing stored
@@ -118,7 +118,7 @@ TEST_F(UpdateListLoop, YesOpensTheProxyPromptAndFetchesAgain) {
     writeFile(root / "list.json", "{\"quillbox\":{}}");
     use(server.url("/via-only/list.json"));
     scripted::reset();
-    scripted::boxAnswers = {IDYES};
+    scripted::boxAnswers = {BoxAnswer::Yes};
     scripted::dialogAnswers = {T("  127.0.0.1:" + std::to_string(proxy.port()) + " ")};
     const auto list = runUpdateListLoop();
     ASSERT_TRUE(list.has_value());

@@ -184,14 +184,14 @@ TEST_F(RuntimeInstaller, MainFlowAsksOnlyWhenTheRuntimeIsMissingAndGoesOnEitherW
     struct Case {
         const char* name;
         bool runtimeThere;
-        std::vector<int> answers;  // the question, then the update list failure
+        std::vector<BoxAnswer> answers;  // the question, then the update list failure
         bool asked;
         bool installed;
     } cases[] = {
-        {"missing, Yes", false, {IDYES, IDNO}, true, true},
-        {"missing, No", false, {IDNO, IDNO}, true, false},
-        {"missing, box not shown", false, {0, IDNO}, true, false},
-        {"present", true, {IDNO}, false, true},
+        {"missing, Yes", false, {BoxAnswer::Yes, BoxAnswer::No}, true, true},
+        {"missing, No", false, {BoxAnswer::No, BoxAnswer::No}, true, false},
+        {"missing, box not shown", false, {BoxAnswer::NotShown, BoxAnswer::No}, true, false},
+        {"present", true, {BoxAnswer::No}, false, true},
     };
     for (const Case& c : cases) {
         TempFolder caseDrive("drive");

@@ -135,7 +135,8 @@ int wmain(int argc, wchar_t** argv) {
     };
 
     if ((mode == L"box" || mode == L"box-among-windows") && argc >= 4) {
-        const int result = platform::messageBox(title, arg(argv[3]), static_cast<unsigned>(_wtoi(argv[2])));
+        const int result = static_cast<int>(
+            platform::messageBox(title, arg(argv[3]), static_cast<platform::BoxFlags>(_wtoi(argv[2]))));
         print(windowsAfter({{"result", result}}));
         return 0;
     }

@@ -229,16 +229,7 @@ TEST(WinFileSharing, TheShareModesOfTheProgramsOpeners) {
 
 namespace {
 
-TEST(WinSystem, ModuleFoldersAndEnvironment) {
-    const Text module = platform::modulePath();
-    EXPECT_EQ(U(module).substr(U(module).size() - std::string("\\windows_unit_tests.exe").size()),
-              "\\windows_unit_tests.exe");
-    EXPECT_GT(pathSize(module), 0);
-
-    Text appData;
-    ASSERT_TRUE(platform::environmentVariable(u"APPDATA", appData));
-    EXPECT_EQ(platform::roamingDataFolder(), appData);
-
+TEST(WinSystem, Environment) {
     // Longer than a first buffer, with characters outside ASCII; empty is
     // not unset.
     const Text value = Text(300, u'x') + u"\u00E4\u20AC\U0001F600";

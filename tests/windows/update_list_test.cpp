@@ -53,7 +53,7 @@ TEST_F(WinUpdateList, AFileThatAnotherProgramHoldsCannotBeRead) {
     platform::File holder;
     ASSERT_TRUE(holder.openForRead(T(folder / "update.json"), platform::Share::Read));
     EXPECT_EQ(fetchUpdateList(), u"");
-    scripted::boxAnswers = {IDNO};
+    scripted::boxAnswers = {platform::BoxAnswer::No};
     EXPECT_FALSE(runUpdateListLoop().has_value());
     ASSERT_EQ(scripted::boxes.size(), 1u);
     EXPECT_EQ(scripted::boxes[0].flags, 20u);
@@ -78,7 +78,7 @@ TEST_F(WinUpdateList, FromTheTestServer) {
     for (const Case& c : cases) {
         use(server + c.path);
         scripted::reset();
-        scripted::boxAnswers = {IDNO};
+        scripted::boxAnswers = {platform::BoxAnswer::No};
         const auto list = runUpdateListLoop();
         EXPECT_EQ(list.has_value(), c.key == nullptr) << c.path;
         if (c.key) {
