@@ -32,6 +32,10 @@ class Clipboard:
             if out.decode("utf-8", "replace") == self.text:
                 break
             time.sleep(0.1)
+        # Wine looks at the X clipboard's owner every couple of seconds
+        # where it cannot follow it with XFixes, and pastes what it saw last
+        # until then.
+        time.sleep(2.5)
         return self
 
     def __exit__(self, *exc):

@@ -136,9 +136,15 @@ std::string programFolder() {
 }
 
 bool waitForFile(const std::string& path, int milliseconds) {
+    // The marker program creates its record before it writes the line, so
+    // the record counts once it holds a whole line.
+    auto complete = [&] {
+        const std::string record = fileExists(path) ? readFile(path) : std::string();
+        return !record.empty() && record.back() == '\n';
+    };
     for (int waited = 0; waited < milliseconds; waited += 50) {
-        if (fileExists(path)) return true;
+        if (complete()) return true;
         Sleep(50);
     }
-    return fileExists(path);
+    return complete();
 }

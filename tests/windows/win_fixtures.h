@@ -31,6 +31,6 @@ void removeTree(const std::string& path);
 // The folder of the running test program, with a trailing backslash.
 std::string programFolder();
 
-// Waits until path exists, up to the given time: for programs that were
-// started and left to run.
+// Waits until a started marker program has written its whole record line
+// to path, up to the given time.
 bool waitForFile(const std::string& path, int milliseconds = 30000);
