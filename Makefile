@@ -2,6 +2,9 @@
 # set-up script first, so a fresh Debian 12 machine needs nothing else.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# WERROR=ON turns every warning into an error (the CI build does).
+WERROR ?= OFF
+export QUILLBOX_WERROR := $(WERROR)
 
 .PHONY: all setup configure build demo check bench clean windows
 
@@ -11,7 +14,7 @@ setup:
 	@bash tools/setup.sh
 
 configure: setup
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLBOX_WERROR=$(WERROR) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -37,7 +40,8 @@ windows: setup
 	@QUILLBOX_WINDOWS_DEPS=$(WINDOWS_DEPS) JOBS=$(JOBS) bash tools/windows_setup.sh
 	@for arch in x86_64 i686; do \
 	  cmake -S . -B $(BUILD)/windows/$$arch -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-$$arch.cmake \
-	    -DCMAKE_BUILD_TYPE=Release -DQUILLBOX_WINDOWS_DEPS=$(WINDOWS_DEPS)/$$arch-w64-mingw32 >/dev/null && \
+	    -DCMAKE_BUILD_TYPE=Release -DQUILLBOX_WERROR=$(WERROR) \
+	    -DQUILLBOX_WINDOWS_DEPS=$(WINDOWS_DEPS)/$$arch-w64-mingw32 >/dev/null && \
 	  cmake --build $(BUILD)/windows/$$arch -j $(JOBS) || exit 1; \
 	done
 

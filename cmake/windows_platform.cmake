@@ -51,7 +51,6 @@ add_library(quillbox_platform STATIC
 )
 target_include_directories(quillbox_platform PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(quillbox_platform PUBLIC ole32 comctl32 shell32 shlwapi user32 gdi32 uuid)
-target_compile_options(quillbox_platform PRIVATE ${QUILLBOX_WARNINGS})
 
 # The GUI services, which the unit tests replace with a scripted stand-in.
 add_library(quillbox_gui STATIC
@@ -61,4 +60,3 @@ add_library(quillbox_gui STATIC
   platform/win32/window.cpp
 )
 target_link_libraries(quillbox_gui PUBLIC quillbox_platform)
-target_compile_options(quillbox_gui PRIVATE ${QUILLBOX_WARNINGS})

@@ -82,7 +82,6 @@ function(quillbox_windows_program name settings)
   endif()
   target_link_libraries(${name} PRIVATE quillbox_core quillbox_gui quillbox_resources ${name}-runtime-installer)
   target_link_options(${name} PRIVATE -municode)
-  target_compile_options(${name} PRIVATE ${QUILLBOX_WARNINGS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 endfunction()
 

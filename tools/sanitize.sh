@@ -6,7 +6,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build/sanitize}
 seconds=${QUILLBOX_FUZZ_SECONDS:-5}
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-  -DCMAKE_CXX_COMPILER=clang++ -DQUILLBOX_SANITIZE=ON -DQUILLBOX_FUZZ_SECONDS="$seconds" >/dev/null
+  -DCMAKE_CXX_COMPILER=clang++ -DQUILLBOX_SANITIZE=ON -DQUILLBOX_FUZZ_SECONDS="$seconds" \
+  -DQUILLBOX_WERROR="${QUILLBOX_WERROR:-OFF}" >/dev/null
 targets="unit_tests page_tests"
 for t in update_list arguments proxy_entry localized_message assemble_page command_line; do
   targets="$targets fuzz_$t"

@@ -77,10 +77,8 @@ add_library(quillbox_page STATIC
 add_dependencies(quillbox_page quillbox_page_assets)
 target_include_directories(quillbox_page PUBLIC "${QUILLBOX_PAGE_ROOT}")
 target_link_libraries(quillbox_page PUBLIC quillbox_platform)
-target_compile_options(quillbox_page PRIVATE ${QUILLBOX_WARNINGS})
 
 # Prints the page for a list file and a language, for the browser tests.
 add_executable(quillbox-page "${QUILLBOX_PAGE_ROOT}/tools/quillbox_page.cpp")
 target_link_libraries(quillbox-page PRIVATE quillbox_page)
-target_compile_options(quillbox-page PRIVATE ${QUILLBOX_WARNINGS})
 set_target_properties(quillbox-page PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")

@@ -5,7 +5,6 @@ get_filename_component(page_repo_root "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE
 
 add_executable(page_tests "${CMAKE_CURRENT_LIST_DIR}/assemble_page_test.cpp")
 target_link_libraries(page_tests PRIVATE quillbox_page GTest::gtest_main)
-target_compile_options(page_tests PRIVATE ${QUILLBOX_WARNINGS})
 target_compile_definitions(page_tests PRIVATE
   QUILLBOX_SOURCE_DIR="${page_repo_root}"
   QUILLBOX_DOM_LIBRARY="${QUILLBOX_DOM_LIBRARY}"

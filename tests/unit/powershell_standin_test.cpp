@@ -54,7 +54,7 @@ protected:
 
     TempFolder folder{"standin"};
     EnvGuard trust{"AUTHENTICODE_TRUST_FILE", signingFixture("trust.pem").c_str()};
-    EnvGuard path{"PATH", "/usr/bin:/bin"};
+    EnvGuard searchPath{"PATH", "/usr/bin:/bin"};
 };
 
 std::vector<std::string> reportLines(const std::string& report) {
