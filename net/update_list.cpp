@@ -1,5 +1,7 @@
 #include "net/update_list.h"
 
+#include <algorithm>
+
 #include "app/catalogue.h"
 #include "app/message_box.h"
 #include "app/text.h"
@@ -57,10 +59,12 @@ Text decodeListFile(const std::string& bytes) {
 
 Text fetchUpdateList() {
     if (UpdateListUrl.compare(0, 4, u"http") != 0 || UpdateListUrl.size() < 4) return readLocalFile(UpdateListUrl);
-    const std::optional<std::string> block = downloadToMemory(UpdateListUrl);
+    std::optional<std::string> block = downloadToMemory(UpdateListUrl);
     if (!block) return Text();
     // The text ends at the first zero byte; a byte-order mark stays as U+FEFF.
-    return platform::utf8ToText(block->substr(0, block->find('\0')));
+    // Cut in place: a large list is held once as bytes and once as text.
+    block->resize(std::min(block->find('\0'), block->size()));
+    return platform::utf8ToText(*block);
 }
 
 Text rejectedExtract(const Text& text) {
