@@ -1,6 +1,11 @@
 // The update list: decoding, acceptance, and the loop's questions, answered
 // through the scripted message box.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "app/catalogue.h"
 #include "app/message_box.h"
@@ -163,6 +168,41 @@ TEST(UpdateListFile, ReadsALocalFileButNotALockedOne) {
     holder.close();
     writeFile(folder / "update.json", "");
     EXPECT_EQ(fetchUpdateList(), u"");
+}
+
+
+// While it is fetched, a large list is held once as the bytes received and
+// once as the text: the fetch in a child process of its own, whose peak
+// memory is measured past what it held before. A third copy (of the bytes)
+// would add another size.
+TEST_F(UpdateListLoop, ALargeListIsHeldAsBytesAndAsTextOnly) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's own memory hides the program's";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizer's own memory hides the program's";
+#endif
+#endif
+    const size_t size = 64u << 20;
+    writeFile(root / "large.json", "{\"a\":\"" + std::string(size - 8, 'q') + "\"}");
+    use(server.url("/file/large.json"));
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        struct rusage before = {};
+        getrusage(RUSAGE_SELF, &before);
+        const Text list = fetchUpdateList();
+        struct rusage after = {};
+        getrusage(RUSAGE_SELF, &after);
+        // ru_maxrss is in KiB; the bytes once and the UTF-16 text once make
+        // three sizes, a third copy four.
+        const double grown = (after.ru_maxrss - before.ru_maxrss) * 1024.0 / size;
+        std::fprintf(stderr, "peak growth: %.2f sizes\n", grown);
+        _exit(list.size() == size && grown < 3.5 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace
