@@ -6,7 +6,7 @@
 if(NOT QUILLBOX_WINDOWS_TRIPLET)
   set(QUILLBOX_WINDOWS_TRIPLET ${CMAKE_SYSTEM_PROCESSOR}-w64-mingw32)
 endif()
-set(QUILLBOX_WINDOWS_DEPS "${CMAKE_SOURCE_DIR}/build/windows-deps/${QUILLBOX_WINDOWS_TRIPLET}" CACHE PATH
+set(QUILLBOX_WINDOWS_DEPS "${PROJECT_SOURCE_DIR}/build/windows-deps/${QUILLBOX_WINDOWS_TRIPLET}" CACHE PATH
     "Prefix of the cross-built libcurl and PCRE")
 foreach(library curl pcre)
   if(NOT EXISTS "${QUILLBOX_WINDOWS_DEPS}/lib/lib${library}.a")
@@ -49,7 +49,7 @@ add_library(quillbox_platform STATIC
   platform/win32/files.cpp
   platform/win32/process.cpp
 )
-target_include_directories(quillbox_platform PUBLIC ${CMAKE_SOURCE_DIR})
+target_include_directories(quillbox_platform PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(quillbox_platform PUBLIC ole32 comctl32 shell32 shlwapi user32 gdi32 uuid)
 
 # The GUI services, which the unit tests replace with a scripted stand-in.

@@ -12,17 +12,6 @@ else()
   set(QUILLBOX_MANIFEST_ARCHITECTURE X86)
 endif()
 
-# Test builds carry a stand-in of ours for the runtime installer; a release
-# build without the vendor's installer stops in quillbox_runtime_installer.
-set(quillbox_standin "")
-if(NOT QUILLBOX_WEBVIEW_INSTALLER AND NOT QUILLBOX_RELEASE)
-  set(quillbox_standin quillbox-runtime-standin)
-  add_executable(${quillbox_standin} ${CMAKE_SOURCE_DIR}/tools/webview_runtime_standin_windows.c)
-  target_link_options(${quillbox_standin} PRIVATE -municode)
-  set_target_properties(${quillbox_standin} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/payloads)
-  set(QUILLBOX_WEBVIEW_INSTALLER "${CMAKE_BINARY_DIR}/payloads/${quillbox_standin}.exe")
-endif()
-
 # ---- resources ----------------------------------------------------------
 
 set(resource_dir ${CMAKE_BINARY_DIR}/generated/resources)
@@ -38,8 +27,8 @@ foreach(size 16 24 32 48 256)
   add_custom_command(
     OUTPUT ${image}
     COMMAND ${QUILLBOX_RSVG_CONVERT} --width ${size} --height ${size} --format png --output ${image}
-            ${CMAKE_SOURCE_DIR}/web/logo.svg
-    DEPENDS ${CMAKE_SOURCE_DIR}/web/logo.svg
+            ${PROJECT_SOURCE_DIR}/web/logo.svg
+    DEPENDS ${PROJECT_SOURCE_DIR}/web/logo.svg
     VERBATIM)
   list(APPEND icon_images ${image})
 endforeach()
@@ -59,9 +48,9 @@ add_custom_command(
 # come from the side-by-side assembly it depends on (a pin would clash with
 # that). tests/windows/resources.py compares the pins with the imports.
 set(QUILLBOX_MANIFEST_FILE ${resource_dir}/quillbox.manifest)
-configure_file(${CMAKE_SOURCE_DIR}/resources/quillbox.manifest.in ${QUILLBOX_MANIFEST_FILE} @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/resources/quillbox.manifest.in ${QUILLBOX_MANIFEST_FILE} @ONLY)
 set(QUILLBOX_RESOURCE_SCRIPT ${resource_dir}/quillbox.rc)
-configure_file(${CMAKE_SOURCE_DIR}/resources/quillbox.rc.in ${QUILLBOX_RESOURCE_SCRIPT} @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/resources/quillbox.rc.in ${QUILLBOX_RESOURCE_SCRIPT} @ONLY)
 set_source_files_properties(${QUILLBOX_RESOURCE_SCRIPT} PROPERTIES
   OBJECT_DEPENDS "${QUILLBOX_ICON_FILE};${QUILLBOX_MANIFEST_FILE}")
 add_custom_target(quillbox_icon DEPENDS ${QUILLBOX_ICON_FILE})
@@ -75,11 +64,8 @@ add_dependencies(quillbox_resources quillbox_icon)
 # One GUI program with the given build settings source, carrying the
 # resources and the runtime installer.
 function(quillbox_windows_program name settings)
-  add_executable(${name} WIN32 ${CMAKE_SOURCE_DIR}/platform/win32/main.cpp ${settings})
+  add_executable(${name} WIN32 ${PROJECT_SOURCE_DIR}/platform/win32/main.cpp ${settings})
   quillbox_runtime_installer(${name}-runtime-installer DRIVE "")
-  if(quillbox_standin)
-    add_dependencies(${name}-runtime-installer ${quillbox_standin})
-  endif()
   target_link_libraries(${name} PRIVATE quillbox_core quillbox_gui quillbox_resources ${name}-runtime-installer)
   target_link_options(${name} PRIVATE -municode)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
@@ -88,26 +74,8 @@ endfunction()
 quillbox_c_string(QUILLBOX_UPDATE_LIST_URL_C "${QUILLBOX_UPDATE_LIST_URL}")
 quillbox_c_string(QUILLBOX_DRIVE_C_C "")
 set(quillbox_settings ${CMAKE_BINARY_DIR}/generated/quillbox_settings.cpp)
-configure_file(${CMAKE_SOURCE_DIR}/app/build_settings.cpp.in ${quillbox_settings} @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/app/build_settings.cpp.in ${quillbox_settings} @ONLY)
 quillbox_windows_program(quillbox ${quillbox_settings})
-
-# The x86-64 program ships with the webview library's Windows build beside
-# it (webview 0.12.0 with its own WebView2 loader; it needs the Visual C++
-# runtime). Our package sources offer no 32-bit build: the 32-bit program
-# loads one placed beside it, and otherwise shows its empty window.
-if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-  set(webview_dll "${CMAKE_SOURCE_DIR}/node_modules/webview-bun/build/libwebview.dll")
-  if(NOT EXISTS "${webview_dll}")
-    message(FATAL_ERROR "${webview_dll} is missing: run tools/setup.sh")
-  endif()
-  add_custom_command(
-    OUTPUT ${CMAKE_BINARY_DIR}/libwebview.dll
-    COMMAND ${CMAKE_COMMAND} -E copy ${webview_dll} ${CMAKE_BINARY_DIR}/libwebview.dll
-    DEPENDS ${webview_dll}
-    COMMENT "Installing the webview library"
-    VERBATIM)
-  add_custom_target(quillbox_webview_library ALL DEPENDS ${CMAKE_BINARY_DIR}/libwebview.dll)
-endif()
 
 include(CTest)
 if(BUILD_TESTING)

@@ -2,12 +2,13 @@
 # without the runtime: one block of data assembled into the executable with
 # .incbin, so it is written out at run time exactly as it was built in.
 #
-# The Windows programs carry the vendor's bootstrap installer, named by
-# QUILLBOX_WEBVIEW_INSTALLER. The Linux programs carry, unless told
-# otherwise, a stand-in of ours (tools/webview_runtime_standin.c) that
-# creates the runtime folder under the program's drive C: folder; since that
-# folder is a build setting of each program, each program gets a stand-in of
-# its own.
+# The installer is the one named by QUILLBOX_WEBVIEW_INSTALLER (for the
+# Windows programs: the vendor's bootstrap installer, which a release build
+# must carry). Otherwise a test build carries a stand-in of ours that creates
+# the runtime folder: on Windows one for every program
+# (tools/webview_runtime_standin_windows.c); on Linux one for each program
+# (tools/webview_runtime_standin.c), since each program's drive C: folder is
+# a build setting of its own.
 enable_language(ASM)
 
 set(QUILLBOX_WEBVIEW_INSTALLER "" CACHE FILEPATH
@@ -23,10 +24,18 @@ function(quillbox_runtime_installer target kind value)
   set(standin "")
   if(QUILLBOX_WEBVIEW_INSTALLER)
     set(payload "${QUILLBOX_WEBVIEW_INSTALLER}")
-  else()
-    if(WIN32)
+  elseif(WIN32)
+    if(QUILLBOX_RELEASE)
       message(FATAL_ERROR "QUILLBOX_WEBVIEW_INSTALLER must name the web view runtime's bootstrap installer")
     endif()
+    set(standin quillbox-runtime-standin)
+    if(NOT TARGET ${standin})
+      add_executable(${standin} ${PROJECT_SOURCE_DIR}/tools/webview_runtime_standin_windows.c)
+      target_link_options(${standin} PRIVATE -municode)
+      set_target_properties(${standin} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/payloads)
+    endif()
+    set(payload ${CMAKE_BINARY_DIR}/payloads/${standin}.exe)
+  else()
     set(standin ${target}-standin)
     set(config_dir ${CMAKE_BINARY_DIR}/generated/${standin})
     quillbox_c_string(value_c "${value}")
@@ -37,7 +46,7 @@ function(quillbox_runtime_installer target kind value)
     endif()
     file(WRITE ${config_dir}/standin_drive_c.h.new "${config}")
     configure_file(${config_dir}/standin_drive_c.h.new ${config_dir}/standin_drive_c.h COPYONLY)
-    add_executable(${standin} ${CMAKE_SOURCE_DIR}/tools/webview_runtime_standin.c)
+    add_executable(${standin} ${PROJECT_SOURCE_DIR}/tools/webview_runtime_standin.c)
     target_include_directories(${standin} PRIVATE ${config_dir})
     set_target_properties(${standin} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/payloads)
     set(payload ${CMAKE_BINARY_DIR}/payloads/${standin}${CMAKE_EXECUTABLE_SUFFIX})
@@ -46,7 +55,7 @@ function(quillbox_runtime_installer target kind value)
   string(REPLACE "\\" "\\\\" QUILLBOX_PAYLOAD_FILE_ESCAPED "${payload}")
   string(REPLACE "\"" "\\\"" QUILLBOX_PAYLOAD_FILE_ESCAPED "${QUILLBOX_PAYLOAD_FILE_ESCAPED}")
   set(source ${CMAKE_BINARY_DIR}/generated/${target}.S)
-  configure_file(${CMAKE_SOURCE_DIR}/resources/runtime_installer.S.in ${source} @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/resources/runtime_installer.S.in ${source} @ONLY)
   add_library(${target} OBJECT ${source})
   # Assembled anew whenever the payload changes.
   set_source_files_properties(${source} PROPERTIES OBJECT_DEPENDS "${payload}")

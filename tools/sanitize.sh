@@ -8,10 +8,7 @@ seconds=${QUILLBOX_FUZZ_SECONDS:-5}
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DQUILLBOX_SANITIZE=ON -DQUILLBOX_FUZZ_SECONDS="$seconds" \
   -DQUILLBOX_WERROR="${QUILLBOX_WERROR:-OFF}" >/dev/null
-targets="unit_tests page_tests"
-for t in update_list arguments proxy_entry localized_message assemble_page command_line; do
-  targets="$targets fuzz_$t"
-done
+targets="unit_tests page_tests fuzz_targets"
 cmake --build "$build" -j "$(nproc)" --target $targets input-dialog-driver quillbox_runtime_files signing_fixtures >/dev/null
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

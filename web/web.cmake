@@ -1,5 +1,6 @@
-# The selection page: the assets in web/ are generated into a C++ source at
-# build time and assembled into one HTML document by ui/assemble_page.cpp.
+# The selection page's assets: the files in web/ are generated into a C++
+# source at build time (the library quillbox_web_assets), which
+# ui/assemble_page.cpp assembles into one HTML document.
 # Only sources are committed; the logo PNG, the style sheet with the logo and
 # the embedded copy of the DOM library are build products.
 
@@ -71,14 +72,6 @@ add_custom_command(
 add_custom_target(quillbox_page_assets
   DEPENDS "${QUILLBOX_PAGE_GENERATED}/page_assets.cpp" "${QUILLBOX_LOGO_PNG}")
 
-add_library(quillbox_page STATIC
-  "${QUILLBOX_PAGE_ROOT}/ui/assemble_page.cpp"
-  "${QUILLBOX_PAGE_GENERATED}/page_assets.cpp")
-add_dependencies(quillbox_page quillbox_page_assets)
-target_include_directories(quillbox_page PUBLIC "${QUILLBOX_PAGE_ROOT}")
-target_link_libraries(quillbox_page PUBLIC quillbox_platform)
-
-# Prints the page for a list file and a language, for the browser tests.
-add_executable(quillbox-page "${QUILLBOX_PAGE_ROOT}/tools/quillbox_page.cpp")
-target_link_libraries(quillbox-page PRIVATE quillbox_page)
-set_target_properties(quillbox-page PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+add_library(quillbox_web_assets STATIC "${QUILLBOX_PAGE_GENERATED}/page_assets.cpp")
+add_dependencies(quillbox_web_assets quillbox_page_assets)
+target_include_directories(quillbox_web_assets PUBLIC "${QUILLBOX_PAGE_ROOT}")
