@@ -109,7 +109,7 @@ void fillCatalogue() {
 
 Text localizedMessage(const Text& key, const Text& find1, const Text& replace1, const Text& find2,
                       const Text& replace2) {
-    if (ActiveLanguage.empty()) ActiveLanguage = supportedLanguageOrEnglish(systemLanguageCode());
+    if (ActiveLanguage.empty()) ActiveLanguage = programLanguage();
 
     const auto found = MessageCatalogue.find(key);
     const CatalogueEntry entry = found == MessageCatalogue.end() ? CatalogueEntry{} : found->second;

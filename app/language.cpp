@@ -42,6 +42,8 @@ Text languageCodeForLocale(unsigned localeId) {
 
 Text systemLanguageCode() { return languageCodeForLocale(platform::threadLocale()); }
 
+Text programLanguage() { return supportedLanguageOrEnglish(systemLanguageCode()); }
+
 Text supportedLanguageOrEnglish(const Text& code) {
     Text supported = SupportedLanguages;
     for (char16_t& c : supported) c = platform::asciiLower(c);

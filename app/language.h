@@ -10,3 +10,6 @@ Text systemLanguageCode();
 Text languageCodeForLocale(unsigned localeId);
 // "de", "en" or "fr": the code when SupportedLanguages holds it, else "en".
 Text supportedLanguageOrEnglish(const Text& code);
+// The language of the program's texts and of its page: the system's, when
+// it is supported, else English.
+Text programLanguage();

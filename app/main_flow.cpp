@@ -16,7 +16,7 @@ void mainFlow() {
         showMessageBox(MessageBoxTitle, localizedMessage(u"needWebView"), BoxFlags::YesNoInformation) == BoxAnswer::Yes) {
         installWebViewRuntime();
     }
-    const Text pageLanguage = supportedLanguageOrEnglish(systemLanguageCode());
+    const Text pageLanguage = programLanguage();
     const std::optional<Text> list = runUpdateListLoop();
     if (!list) return;
     runMainWindow(*list, pageLanguage);

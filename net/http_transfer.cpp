@@ -126,7 +126,6 @@ std::optional<std::string> downloadToMemory(const Text& url) {
         curl_easy_cleanup(curl);
         return std::nullopt;
     }
-    sink.block[0] = 0;
     sink.capacity = kInitialCapacity;
     const bool ready = setOptions(curl, narrowUrl, userAgent, writeToMemory, &sink);
     const CURLcode result = ready ? curl_easy_perform(curl) : CURLE_UNSUPPORTED_PROTOCOL;

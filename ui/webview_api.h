@@ -13,7 +13,6 @@ constexpr int kBrowserController = 2;
 
 struct Api {
     webview_t (*create)(int debug, void* window) = nullptr;
-    int (*destroy)(webview_t w) = nullptr;
     void* (*get_native_handle)(webview_t w, int kind) = nullptr;
     int (*set_html)(webview_t w, const char* html) = nullptr;
     int (*bind)(webview_t w, const char* name, BindFn fn, void* arg) = nullptr;

@@ -15,7 +15,7 @@ bool load(void* library, const char* name, T& function) {
 bool loadApi(webview_api::Api& api) {
     // Kept for the life of the process: the page runs inside it.
     static void* library = platform::loadLibraryBesideProgram(platform::webViewLibraryName());
-    return library && load(library, "webview_create", api.create) && load(library, "webview_destroy", api.destroy) &&
+    return library && load(library, "webview_create", api.create) &&
            load(library, "webview_get_native_handle", api.get_native_handle) &&
            load(library, "webview_set_html", api.set_html) && load(library, "webview_bind", api.bind) &&
            load(library, "webview_unbind", api.unbind) && load(library, "webview_return", api.ret) &&
@@ -53,10 +53,6 @@ std::unique_ptr<WebViewHost> WebViewHost::create(platform::NativeWindow parent, 
     if (!platform::configureWebView(controller)) return nullptr;
     host->controller_ = controller;
     return host;
-}
-
-WebViewHost::~WebViewHost() {
-    // The instance lives until the process ends, like the window it is in.
 }
 
 void WebViewHost::bind(const std::string& name, BridgeHandler handler, bool live) {

@@ -28,7 +28,6 @@ public:
     // broken, or the engine does not start.
     static std::unique_ptr<WebViewHost> create(platform::NativeWindow parent, int x, int y, int width, int height,
                                                bool debug);
-    ~WebViewHost();
 
     // Binds name, replacing an earlier binding of the same name. Calls run
     // one after the other in the order the page made them: a call that
@@ -62,6 +61,7 @@ private:
     std::deque<Call> waiting_;
     bool running_ = false;
     webview_api::Api api_;
+    // Never destroyed: it lives until the process ends, like the window it is in.
     webview_api::webview_t instance_ = nullptr;
     void* controller_ = nullptr;
     std::map<std::string, std::unique_ptr<Binding>> bindings_;
