@@ -41,6 +41,93 @@ GtkWidget* addButton(GtkWidget* row, const char* label, int id, BoxState* state)
     return button;
 }
 
+
+// The icon beside the text: GtkMessageDialog shows none in GTK 4, so the box
+// draws its own.
+void addIcon(GtkWidget* body, unsigned icon) {
+    if (icon != 0x10 && icon != 0x40) return;
+    GtkWidget* image = gtk_image_new_from_icon_name(icon == 0x10 ? "dialog-error" : "dialog-information");
+    gtk_image_set_pixel_size(GTK_IMAGE(image), 32);
+    gtk_widget_set_valign(image, GTK_ALIGN_START);
+    gtk_grid_attach(GTK_GRID(body), image, 0, 0, 1, 1);
+}
+
+// The number of characters in the longest line.
+size_t longestLine(const std::string& utf8) {
+    size_t longest = 0, run = 0;
+    for (size_t i = 0; i <= utf8.size(); ++i) {
+        if (i == utf8.size() || utf8[i] == '\n') {
+            longest = std::max(longest, run);
+            run = 0;
+        } else if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
+            ++run;
+        }
+    }
+    return longest;
+}
+
+void addText(GtkWidget* body, const Text& text) {
+    const std::string shown = displayText(text);
+    GtkWidget* label = gtk_label_new(shown.c_str());
+    gtk_label_set_wrap(GTK_LABEL(label), TRUE);
+    gtk_label_set_max_width_chars(GTK_LABEL(label), 70);
+    // A wrapping label asks for the height it needs at its narrowest, which
+    // leaves the box far too tall; start it at the width of its longest line
+    // (up to the maximum), as MessageBoxW sizes itself to the text.
+    gtk_label_set_width_chars(GTK_LABEL(label), static_cast<int>(std::min<size_t>(longestLine(shown), 70)));
+    gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
+    gtk_grid_attach(GTK_GRID(body), label, 1, 0, 1, 1);
+}
+
+// The buttons, right-aligned; returns the first, which gets the focus.
+GtkWidget* addButtons(GtkWidget* column, bool yesNo, BoxState* state) {
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+    gtk_widget_set_halign(row, GTK_ALIGN_END);
+    gtk_widget_set_margin_end(row, 12);
+    gtk_widget_set_margin_bottom(row, 12);
+    GtkWidget* first;
+    if (yesNo) {
+        first = addButton(row, "_Yes", kIdYes, state);
+        addButton(row, "_No", kIdNo, state);
+    } else {
+        first = addButton(row, "OK", kIdOk, state);
+    }
+    gtk_box_append(GTK_BOX(column), row);
+    return first;
+}
+
+GtkWidget* boxWindow(const Text& title, GtkWindow* owner) {
+    GtkWidget* window = gtk_window_new();
+    gtk_window_set_title(GTK_WINDOW(window), textToUtf8(title).c_str());
+    gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
+    // Modal as MessageBoxW is: the program's other windows are disabled
+    // while it is open. GTK's own modality is not used, since its grab would
+    // also swallow the main window's close request, which must end the
+    // program whatever box is open.
+    gtk_window_set_icon_name(GTK_WINDOW(window), kProgramIconName);
+    if (owner) gtk_window_set_transient_for(GTK_WINDOW(window), owner);
+    return window;
+}
+
+// The close button means what Escape means; Escape works only where the box
+// has a way to cancel: the OK box.
+void connectWaysOut(GtkWidget* window, bool yesNo, BoxState* state) {
+    g_signal_connect(window, "close-request", G_CALLBACK(+[](GtkWindow*, gpointer data) -> gboolean {
+        auto* s = static_cast<BoxState*>(data);
+        finish(s, s->closeResult);
+        return TRUE;
+    }), state);
+    if (yesNo) return;
+    GtkEventController* keys = gtk_event_controller_key_new();
+    g_signal_connect(keys, "key-pressed", G_CALLBACK(+[](GtkEventControllerKey*, guint key, guint, GdkModifierType,
+                                                         gpointer data) -> gboolean {
+        if (key != GDK_KEY_Escape) return FALSE;
+        finish(static_cast<BoxState*>(data), kIdOk);
+        return TRUE;
+    }), state);
+    gtk_widget_add_controller(window, keys);
+}
+
 }  // namespace
 
 void closeOpenMessageBoxes() {
@@ -49,24 +136,14 @@ void closeOpenMessageBoxes() {
 
 BoxAnswer messageBox(const Text& title, const Text& text, BoxFlags flags) {
     if (!ensureGtk()) return BoxAnswer::NotShown;
-    const unsigned buttons = static_cast<unsigned>(flags) & 0x0F;
-    const unsigned icon = static_cast<unsigned>(flags) & 0xF0;
+    const bool yesNo = (static_cast<unsigned>(flags) & 0x0F) == 4;
     GtkWindow* owner = foregroundWindow();
 
     BoxState state;
     state.loop = g_main_loop_new(nullptr, FALSE);
-    state.closeResult = buttons == 4 ? kIdNo : kIdOk;
+    state.closeResult = yesNo ? kIdNo : kIdOk;
 
-    GtkWidget* window = gtk_window_new();
-    gtk_window_set_title(GTK_WINDOW(window), textToUtf8(title).c_str());
-    gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
-    // Modal as MessageBoxW is: the program's other windows are disabled
-    // below. GTK's own modality is not used, since its grab would also
-    // swallow the main window's close request, which must end the program
-    // whatever box is open.
-    gtk_window_set_icon_name(GTK_WINDOW(window), kProgramIconName);
-    if (owner) gtk_window_set_transient_for(GTK_WINDOW(window), owner);
-
+    GtkWidget* window = boxWindow(title, owner);
     GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     GtkWidget* body = gtk_grid_new();
     gtk_grid_set_column_spacing(GTK_GRID(body), 12);
@@ -74,64 +151,12 @@ BoxAnswer messageBox(const Text& title, const Text& text, BoxFlags flags) {
     gtk_widget_set_margin_end(body, 20);
     gtk_widget_set_margin_top(body, 20);
     gtk_widget_set_margin_bottom(body, 20);
-    if (icon == 0x10 || icon == 0x40) {
-        // GtkMessageDialog shows no icon in GTK 4, so the box draws its own.
-        GtkWidget* image = gtk_image_new_from_icon_name(icon == 0x10 ? "dialog-error" : "dialog-information");
-        gtk_image_set_pixel_size(GTK_IMAGE(image), 32);
-        gtk_widget_set_valign(image, GTK_ALIGN_START);
-        gtk_grid_attach(GTK_GRID(body), image, 0, 0, 1, 1);
-    }
-    GtkWidget* label = gtk_label_new(displayText(text).c_str());
-    gtk_label_set_wrap(GTK_LABEL(label), TRUE);
-    gtk_label_set_max_width_chars(GTK_LABEL(label), 70);
-    // A wrapping label asks for the height it needs at its narrowest, which
-    // leaves the box far too tall; start it at the width of its longest line
-    // (up to the maximum), as MessageBoxW sizes itself to the text.
-    const std::string shown = displayText(text);
-    size_t longest = 0, run = 0;
-    for (size_t i = 0; i <= shown.size(); ++i) {
-        if (i == shown.size() || shown[i] == '\n') {
-            longest = std::max(longest, run);
-            run = 0;
-        } else if ((static_cast<unsigned char>(shown[i]) & 0xC0) != 0x80) {
-            ++run;
-        }
-    }
-    gtk_label_set_width_chars(GTK_LABEL(label), static_cast<int>(std::min<size_t>(longest, 70)));
-    gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
-    gtk_grid_attach(GTK_GRID(body), label, 1, 0, 1, 1);
+    addIcon(body, static_cast<unsigned>(flags) & 0xF0);
+    addText(body, text);
     gtk_box_append(GTK_BOX(column), body);
-
-    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
-    gtk_widget_set_halign(row, GTK_ALIGN_END);
-    gtk_widget_set_margin_end(row, 12);
-    gtk_widget_set_margin_bottom(row, 12);
-    GtkWidget* first;
-    if (buttons == 4) {
-        first = addButton(row, "_Yes", kIdYes, &state);
-        addButton(row, "_No", kIdNo, &state);
-    } else {
-        first = addButton(row, "OK", kIdOk, &state);
-    }
-    gtk_box_append(GTK_BOX(column), row);
+    GtkWidget* first = addButtons(column, yesNo, &state);
     gtk_window_set_child(GTK_WINDOW(window), column);
-
-    g_signal_connect(window, "close-request", G_CALLBACK(+[](GtkWindow*, gpointer data) -> gboolean {
-        auto* s = static_cast<BoxState*>(data);
-        finish(s, s->closeResult);
-        return TRUE;
-    }), &state);
-    // Escape works only where the box has a way to cancel: the OK box.
-    if (buttons != 4) {
-        GtkEventController* keys = gtk_event_controller_key_new();
-        g_signal_connect(keys, "key-pressed", G_CALLBACK(+[](GtkEventControllerKey*, guint key, guint, GdkModifierType,
-                                                             gpointer data) -> gboolean {
-            if (key != GDK_KEY_Escape) return FALSE;
-            finish(static_cast<BoxState*>(data), kIdOk);
-            return TRUE;
-        }), &state);
-        gtk_widget_add_controller(window, keys);
-    }
+    connectWaysOut(window, yesNo, &state);
 
     // While the box is open the program's other windows take no input.
     std::vector<GtkWidget*> disabled = disableOtherWindows(GTK_WINDOW(window));

@@ -208,6 +208,76 @@ void place(GtkWidget* fixed, GtkWidget* control, const DialogRect& rect) {
     gtk_fixed_put(GTK_FIXED(fixed), control, rect.x, rect.y);
 }
 
+
+// The dialog window: a title bar and nothing else (no close, minimise or
+// maximise button, no sizing border), a tool window over its owner.
+GtkWidget* dialogWindow(const Text& title, GtkWindow* owner) {
+    GtkWidget* window = gtk_window_new();
+    addDialogStyle(gtk_widget_get_display(window));
+    gtk_widget_add_css_class(window, "quillbox-input");
+    gtk_window_set_title(GTK_WINDOW(window), textToUtf8(u"   " + title).c_str());
+    gtk_window_set_icon_name(GTK_WINDOW(window), kProgramIconName);
+    gtk_window_set_deletable(GTK_WINDOW(window), FALSE);
+    gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
+    if (owner) gtk_window_set_transient_for(GTK_WINDOW(window), owner);
+    g_signal_connect_after(window, "realize", G_CALLBACK(markAsToolWindow), nullptr);
+    return window;
+}
+
+// The message, measured in its own font, decides the layout of the rest.
+InputDialogLayout addMessage(GtkWidget* fixed, const Text& message, int width) {
+    const std::string text = displayText(message);
+    GtkWidget* label = gtk_label_new(text.c_str());  // plain text: "&" stays as it is
+    gtk_label_set_wrap(GTK_LABEL(label), TRUE);
+    gtk_label_set_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD);
+    gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
+    gtk_label_set_yalign(GTK_LABEL(label), 0.0f);
+    gtk_fixed_put(GTK_FIXED(fixed), label, 0, 0);
+    const int dpi = screenDpi();
+    const InputDialogLayout layout =
+        inputDialogLayout(width, measuredMessageHeight(label, text, inputDialogTextWidth(width, dpi)), dpi, dpi);
+    gtk_widget_set_size_request(label, layout.message.width, layout.message.height);
+    gtk_fixed_move(GTK_FIXED(fixed), label, layout.message.x, layout.message.y);
+    return layout;
+}
+
+// The entry on a buffer of ours, which holds the edit control's long texts.
+GtkWidget* addEntry(GtkWidget* fixed, const Text& defaultText, const DialogRect& rect) {
+    GtkEntryBuffer* buffer = GTK_ENTRY_BUFFER(g_object_new(long_entry_buffer_get_type(), nullptr));
+    GtkWidget* entry = gtk_entry_new_with_buffer(buffer);
+    g_object_unref(buffer);
+    gtk_editable_set_text(GTK_EDITABLE(entry), textToUtf8(defaultText).c_str());
+    gtk_editable_set_position(GTK_EDITABLE(entry), 0);
+    place(fixed, entry, rect);
+    return entry;
+}
+
+void addButtons(GtkWidget* fixed, const InputDialogLayout& layout, DialogState* state) {
+    GtkWidget* ok = gtk_button_new_with_label("OK");
+    GtkWidget* cancel = gtk_button_new_with_label("Cancel");
+    g_signal_connect(ok, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
+        finish(static_cast<DialogState*>(data), true);
+    }), state);
+    g_signal_connect(cancel, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
+        finish(static_cast<DialogState*>(data), false);
+    }), state);
+    place(fixed, ok, layout.ok);
+    place(fixed, cancel, layout.cancel);
+}
+
+// Return and Escape before any control sees them, and the close request.
+GtkEventController* connectWaysOut(GtkWidget* window, DialogState* state) {
+    GtkEventController* keys = gtk_event_controller_key_new();
+    gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+    g_signal_connect(keys, "key-pressed", G_CALLBACK(shortcutKey), state);
+    gtk_widget_add_controller(window, keys);
+    g_signal_connect(window, "close-request", G_CALLBACK(+[](GtkWindow*, gpointer data) -> gboolean {
+        finish(static_cast<DialogState*>(data), false);
+        return TRUE;  // the dialog is destroyed by inputDialog
+    }), state);
+    return keys;
+}
+
 }  // namespace
 
 Text inputDialog(const Text& title, const Text& message, int width, const Text& defaultText,
@@ -219,66 +289,15 @@ Text inputDialog(const Text& title, const Text& message, int width, const Text& 
 
     DialogState state;
     state.loop = g_main_loop_new(nullptr, FALSE);
-
-    GtkWidget* window = gtk_window_new();
-    addDialogStyle(gtk_widget_get_display(window));
-    gtk_widget_add_css_class(window, "quillbox-input");
-    gtk_window_set_title(GTK_WINDOW(window), textToUtf8(u"   " + title).c_str());
-    gtk_window_set_icon_name(GTK_WINDOW(window), kProgramIconName);
-    // A title bar and nothing else: no close, minimise or maximise button,
-    // no sizing border.
-    gtk_window_set_deletable(GTK_WINDOW(window), FALSE);
-    gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
-    if (owner) gtk_window_set_transient_for(GTK_WINDOW(window), owner);
-    g_signal_connect_after(window, "realize", G_CALLBACK(markAsToolWindow), nullptr);
-
+    GtkWidget* window = dialogWindow(title, owner);
     GtkWidget* fixed = gtk_fixed_new();
     gtk_window_set_child(GTK_WINDOW(window), fixed);
-
-    const std::string text = displayText(message);
-    GtkWidget* label = gtk_label_new(text.c_str());  // plain text: "&" stays as it is
-    gtk_label_set_wrap(GTK_LABEL(label), TRUE);
-    gtk_label_set_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD);
-    gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
-    gtk_label_set_yalign(GTK_LABEL(label), 0.0f);
-    gtk_fixed_put(GTK_FIXED(fixed), label, 0, 0);
-
-    const int dpi = screenDpi();
-    const InputDialogLayout layout =
-        inputDialogLayout(width, measuredMessageHeight(label, text, inputDialogTextWidth(width, dpi)), dpi, dpi);
-    gtk_widget_set_size_request(label, layout.message.width, layout.message.height);
-    gtk_fixed_move(GTK_FIXED(fixed), label, layout.message.x, layout.message.y);
-
-    GtkEntryBuffer* buffer = GTK_ENTRY_BUFFER(g_object_new(long_entry_buffer_get_type(), nullptr));
-    state.entry = gtk_entry_new_with_buffer(buffer);
-    g_object_unref(buffer);
-    gtk_editable_set_text(GTK_EDITABLE(state.entry), textToUtf8(defaultText).c_str());
-    gtk_editable_set_position(GTK_EDITABLE(state.entry), 0);
-    place(fixed, state.entry, layout.edit);
-
-    GtkWidget* ok = gtk_button_new_with_label("OK");
-    GtkWidget* cancel = gtk_button_new_with_label("Cancel");
-    g_signal_connect(ok, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
-        finish(static_cast<DialogState*>(data), true);
-    }), &state);
-    g_signal_connect(cancel, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
-        finish(static_cast<DialogState*>(data), false);
-    }), &state);
-    place(fixed, ok, layout.ok);
-    place(fixed, cancel, layout.cancel);
-
+    const InputDialogLayout layout = addMessage(fixed, message, width);
+    state.entry = addEntry(fixed, defaultText, layout.edit);
+    addButtons(fixed, layout, &state);
     gtk_widget_set_size_request(fixed, layout.innerWidth, layout.innerHeight);
     gtk_window_set_default_size(GTK_WINDOW(window), layout.innerWidth, layout.innerHeight);
-
-    GtkEventController* keys = gtk_event_controller_key_new();
-    gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
-    g_signal_connect(keys, "key-pressed", G_CALLBACK(shortcutKey), &state);
-    gtk_widget_add_controller(window, keys);
-
-    g_signal_connect(window, "close-request", G_CALLBACK(+[](GtkWindow*, gpointer data) -> gboolean {
-        finish(static_cast<DialogState*>(data), false);
-        return TRUE;  // the dialog is destroyed below
-    }), &state);
+    GtkEventController* keys = connectWaysOut(window, &state);
 
     gtk_window_present(GTK_WINDOW(window));
     centreWindow(GTK_WINDOW(window), owner);

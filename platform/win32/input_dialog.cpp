@@ -104,6 +104,59 @@ HWND addControl(HWND parent, DWORD exStyle, const wchar_t* className, const Text
     return control;
 }
 
+// The window's outer rectangle, centred over the owner or else on the whole
+// primary screen, clamped at 0.
+RECT dialogFrame(const InputDialogLayout& layout, DWORD style, DWORD exStyle, HWND owner) {
+    RECT frame = {0, 0, layout.innerWidth, layout.innerHeight};
+    AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+    const int outerWidth = frame.right - frame.left;
+    const int outerHeight = frame.bottom - frame.top;
+    RECT area = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if (owner) GetWindowRect(owner, &area);
+    int left = area.left + (area.right - area.left - outerWidth) / 2;
+    int top = area.top + (area.bottom - area.top - outerHeight) / 2;
+    if (left < 0) left = 0;
+    if (top < 0) top = 0;
+    return {left, top, left + outerWidth, top + outerHeight};
+}
+
+void addControls(HWND dialog, const InputDialogLayout& layout, const Text& message, const Text& defaultText,
+                 HFONT font, DialogState& state) {
+    addControl(dialog, 0, L"STATIC", message, SS_LEFT | SS_NOPREFIX, layout.message, -1, font);
+    state.edit = addControl(dialog, WS_EX_CLIENTEDGE, L"EDIT", defaultText, ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP,
+                            layout.edit, 3, font);
+    SendMessageW(state.edit, EM_LIMITTEXT, kMaxEntryLength, 0);
+    addControl(dialog, 0, L"BUTTON", u"OK", BS_PUSHBUTTON | WS_TABSTOP, layout.ok, kOkButton, font);
+    addControl(dialog, 0, L"BUTTON", u"Cancel", BS_PUSHBUTTON | WS_TABSTOP, layout.cancel, kCancelButton, font);
+}
+
+// The accelerators come before the focused control, so Return confirms even
+// on the Cancel button and Escape cancels from the edit field. The dialog
+// manager then gives the keys a dialog box has: Tab and Shift+Tab between the
+// controls, Space on a focused button. Returns false when WM_QUIT arrived,
+// with its exit code in quitCode.
+bool waitForOutcome(HWND dialog, const DialogState& state, int& quitCode) {
+    ACCEL keys[2] = {{FVIRTKEY, VK_ESCAPE, kEscapeCommand}, {FVIRTKEY, VK_RETURN, kReturnCommand}};
+    HACCEL accelerators = CreateAcceleratorTableW(keys, 2);
+    bool quit = false;
+    MSG msg;
+    while (!state.outcome.done) {
+        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        if (got == 0) {
+            quit = true;
+            quitCode = static_cast<int>(msg.wParam);
+            break;
+        }
+        if (got < 0) break;
+        if (accelerators && TranslateAcceleratorW(dialog, accelerators, &msg)) continue;
+        if (IsDialogMessageW(dialog, &msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    if (accelerators) DestroyAcceleratorTable(accelerators);
+    return !quit;
+}
+
 }  // namespace
 
 Text inputDialog(const Text& title, const Text& message, int width, const Text& defaultText,
@@ -122,60 +175,25 @@ Text inputDialog(const Text& title, const Text& message, int width, const Text& 
     // sizing border; a tool window has no taskbar button.
     const DWORD style = WS_POPUP | WS_CAPTION;
     const DWORD exStyle = WS_EX_TOOLWINDOW;
-    RECT frame = {0, 0, layout.innerWidth, layout.innerHeight};
-    AdjustWindowRectEx(&frame, style, FALSE, exStyle);
-    const int outerWidth = frame.right - frame.left;
-    const int outerHeight = frame.bottom - frame.top;
-    RECT area = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    if (owner) GetWindowRect(owner, &area);
-    int left = area.left + (area.right - area.left - outerWidth) / 2;
-    int top = area.top + (area.bottom - area.top - outerHeight) / 2;
-    if (left < 0) left = 0;
-    if (top < 0) top = 0;
-
+    const RECT frame = dialogFrame(layout, style, exStyle, owner);
     DialogState state;
-    HWND dialog = registerClass() ? CreateWindowExW(exStyle, kClassName, wide(u"   " + title), style, left, top,
-                                                    outerWidth, outerHeight, owner, nullptr, programInstance(), &state)
+    HWND dialog = registerClass() ? CreateWindowExW(exStyle, kClassName, wide(u"   " + title), style, frame.left,
+                                                    frame.top, frame.right - frame.left, frame.bottom - frame.top,
+                                                    owner, nullptr, programInstance(), &state)
                                   : nullptr;
     if (!dialog) {
         if (owner) EnableWindow(owner, TRUE);
         if (ownedFont) DeleteObject(font);
         return cancelValue;
     }
-
-    addControl(dialog, 0, L"STATIC", message, SS_LEFT | SS_NOPREFIX, layout.message, -1, font);
-    state.edit = addControl(dialog, WS_EX_CLIENTEDGE, L"EDIT", defaultText, ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP,
-                            layout.edit, 3, font);
-    SendMessageW(state.edit, EM_LIMITTEXT, kMaxEntryLength, 0);
-    addControl(dialog, 0, L"BUTTON", u"OK", BS_PUSHBUTTON | WS_TABSTOP, layout.ok, kOkButton, font);
-    addControl(dialog, 0, L"BUTTON", u"Cancel", BS_PUSHBUTTON | WS_TABSTOP, layout.cancel, kCancelButton, font);
+    addControls(dialog, layout, message, defaultText, font, state);
     ShowWindow(dialog, SW_SHOWNORMAL);
     SetForegroundWindow(dialog);
     SetFocus(state.edit);
 
-    ACCEL keys[2] = {{FVIRTKEY, VK_ESCAPE, kEscapeCommand}, {FVIRTKEY, VK_RETURN, kReturnCommand}};
-    HACCEL accelerators = CreateAcceleratorTableW(keys, 2);
+    int quitCode = 0;
+    const bool quit = !waitForOutcome(dialog, state, quitCode);
 
-    // The accelerators come before the focused control, so Return confirms
-    // even on the Cancel button and Escape cancels from the edit field. The
-    // dialog manager then gives the keys a dialog box has: Tab and
-    // Shift+Tab between the controls, Space on a focused button.
-    MSG msg;
-    bool quit = false;
-    while (!state.outcome.done) {
-        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-        if (got == 0) {
-            quit = true;
-            break;
-        }
-        if (got < 0) break;
-        if (accelerators && TranslateAcceleratorW(dialog, accelerators, &msg)) continue;
-        if (IsDialogMessageW(dialog, &msg)) continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-
-    if (accelerators) DestroyAcceleratorTable(accelerators);
     // The owner takes the activation back before the dialog goes, so that no
     // other program's window comes to the front in between.
     if (owner) {
@@ -184,7 +202,7 @@ Text inputDialog(const Text& title, const Text& message, int width, const Text& 
     }
     DestroyWindow(dialog);
     if (ownedFont) DeleteObject(font);
-    if (quit) PostQuitMessage(static_cast<int>(msg.wParam));
+    if (quit) PostQuitMessage(quitCode);
     return state.outcome.result(cancelValue);
 }
 

@@ -26,8 +26,7 @@ Text programOf(const Text& commandLine) {
 bool sameNameIgnoringCase(const Text& a, const char16_t* b) {
     size_t i = 0;
     for (; i < a.size() && b[i]; ++i) {
-        auto lower = asciiLower;
-        if (lower(a[i]) != lower(b[i])) return false;
+        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
     }
     return i == a.size() && !b[i];
 }
@@ -53,6 +52,26 @@ Text applicationName(const Text& program) {
     return system + u"\\" + program;
 }
 
+// A pipe for the program's standard output: our end not inheritable, or the
+// pipe would never break when the program ends.
+bool outputPipe(HANDLE& readEnd, HANDLE& writeEnd) {
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+    HANDLE inheritableRead = nullptr;
+    readEnd = writeEnd = nullptr;
+    if (!CreatePipe(&inheritableRead, &writeEnd, &inheritable, 0)) return false;
+    if (!DuplicateHandle(GetCurrentProcess(), inheritableRead, GetCurrentProcess(), &readEnd, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
+        readEnd = nullptr;
+    }
+    CloseHandle(inheritableRead);
+    if (!readEnd) {
+        CloseHandle(writeEnd);
+        writeEnd = nullptr;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 Process::~Process() { close(); }
@@ -71,30 +90,13 @@ bool Process::start(const Text& commandLine, const Text& workingDirectory, bool 
     DWORD flags = NORMAL_PRIORITY_CLASS;
 
     HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (captureOutput) {
-        SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
-        HANDLE inheritableRead = nullptr;
-        if (CreatePipe(&inheritableRead, &writeEnd, &inheritable, 0)) {
-            // Our end must not reach the program, or the pipe would never
-            // break when the program ends.
-            if (!DuplicateHandle(GetCurrentProcess(), inheritableRead, GetCurrentProcess(), &readEnd, 0, FALSE,
-                                 DUPLICATE_SAME_ACCESS)) {
-                readEnd = nullptr;
-            }
-            CloseHandle(inheritableRead);
-            if (!readEnd) {
-                CloseHandle(writeEnd);
-                writeEnd = nullptr;
-            }
-        }
-        if (writeEnd) {
-            startup.dwFlags |= STARTF_USESTDHANDLES;
-            startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-            startup.hStdOutput = writeEnd;
-            startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-        } else if (hidden) {
-            flags |= CREATE_NEW_CONSOLE;
-        }
+    if (captureOutput && outputPipe(readEnd, writeEnd)) {
+        startup.dwFlags |= STARTF_USESTDHANDLES;
+        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdOutput = writeEnd;
+        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    } else if (captureOutput && hidden) {
+        flags |= CREATE_NEW_CONSOLE;
     }
 
     // CreateProcessW may write into the command line.
