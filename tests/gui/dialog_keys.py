@@ -73,7 +73,7 @@ class Driver:
     def paste(self, text, length):
         """Pastes the text and waits until the entry holds length characters:
         the entry asks for the clipboard's text asynchronously."""
-        self.clips.append(Clipboard(text).__enter__())
+        self.clips.append(g.Clipboard(text).__enter__())
         self.keys("ctrl+v")
         self.wait_length(length)
 
@@ -91,32 +91,6 @@ class Driver:
         if not lines:
             g.fail("the driver printed no result (code %s)" % self.proc.returncode)
         return json.loads(lines[0][len("RESULT "):])
-
-
-class Clipboard:
-    """The X clipboard owned by xclip for as long as the block runs."""
-
-    def __init__(self, text):
-        self.text = text
-
-    def __enter__(self):
-        self.proc = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"], stdin=subprocess.PIPE,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.proc.stdin.write(self.text.encode("utf-8"))
-        self.proc.stdin.close()
-        deadline = time.time() + 10
-        while time.time() < deadline and clipboard() != self.text:
-            time.sleep(0.05)
-        return self
-
-    def __exit__(self, *exc):
-        self.proc.kill()
-        self.proc.wait()
-
-
-def clipboard():
-    out = subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True, timeout=10)
-    return out.stdout.decode("utf-8", errors="replace")
 
 
 def run(default, actions):
@@ -164,7 +138,7 @@ try:
     d = Driver("--default", "host:80 user")
     d.keys("ctrl+a", "ctrl+x")
     time.sleep(0.2)
-    g.check(clipboard() == "host:80 user", "cut puts the text on the clipboard")
+    g.check(g.clipboard() == "host:80 user", "cut puts the text on the clipboard")
     d.keys("ctrl+v")
     d.wait_length(12)
     d.keys("ctrl+v")
@@ -174,7 +148,7 @@ try:
     d = Driver("--default", "abc")
     d.keys("shift+End", "ctrl+c", "End")
     time.sleep(0.2)
-    g.check(clipboard() == "abc", "copy puts the selection on the clipboard")
+    g.check(g.clipboard() == "abc", "copy puts the selection on the clipboard")
     d.keys("ctrl+v")
     d.wait_length(6)
     d.keys("Return", ends=True)

@@ -5,8 +5,11 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from xsession import Clipboard, check, clipboard, fail, free_port, xdotool  # noqa: E402,F401
+import xsession  # noqa: E402
 
 BUILD = os.environ.get("QUILLBOX_BUILD", os.path.abspath("build"))
 SOURCE = os.environ.get("QUILLBOX_SOURCE", os.path.abspath("."))
@@ -14,24 +17,9 @@ SCREENSHOTS = os.path.join(BUILD, "screenshots")
 BOX_TITLE = "quillbox Setup Selection Tool"
 
 
-def fail(message):
-    print("FAIL: " + message, flush=True)
-    sys.exit(1)
-
-
-def check(condition, message):
-    if not condition:
-        fail(message)
-    print("ok: " + message, flush=True)
-
-
 class HttpServer:
     def __init__(self, root):
-        self.proc = subprocess.Popen(
-            [sys.executable, os.path.join(SOURCE, "tools", "testserver.py"), "--root", root],
-            stdout=subprocess.PIPE, text=True)
-        line = self.proc.stdout.readline()
-        self.port = int(line.split()[1])
+        self.proc, self.port = xsession.start_test_server(root)
 
     def url(self, path):
         return "http://127.0.0.1:%d%s" % (self.port, path)
@@ -46,10 +34,7 @@ class TinyProxy:
     forwards; it ends by itself after ten minutes at the latest."""
 
     def __init__(self, folder):
-        import socket
-        with socket.socket() as s:
-            s.bind(("127.0.0.1", 0))
-            self.port = s.getsockname()[1]
+        self.port = free_port()
         self.log_path = os.path.join(folder, "tinyproxy.log")
         config = os.path.join(folder, "tinyproxy.conf")
         with open(config, "w") as f:
@@ -57,13 +42,8 @@ class TinyProxy:
                     "LogFile \"%s\"\nAllow 127.0.0.1\nViaProxyName \"tinyproxy\"\n" % (self.port, self.log_path))
         self.proc = subprocess.Popen(["timeout", "600", "tinyproxy", "-d", "-c", config],
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.time() + 10
-        while time.time() < deadline:
-            with socket.socket() as s:
-                if s.connect_ex(("127.0.0.1", self.port)) == 0:
-                    return
-            time.sleep(0.05)
-        fail("tinyproxy did not start")
+        if not xsession.wait_port(self.port, 10):
+            fail("tinyproxy did not start")
 
     def log(self):
         with open(self.log_path, errors="replace") as f:
@@ -75,9 +55,7 @@ class TinyProxy:
 
 
 def temp_folder(name):
-    base = os.path.join(BUILD, "test-area")
-    os.makedirs(base, exist_ok=True)
-    return tempfile.mkdtemp(prefix=name + "-", dir=base)
+    return xsession.scratch_folder(BUILD, name)
 
 
 def drive_c(folder, runtime=True):
@@ -101,13 +79,6 @@ def start_program(url, drive, program="quillbox-test", env=None, args=()):
         full_env.pop(key, None)
     full_env.update(env or {})
     return subprocess.Popen([os.path.join(BUILD, program), *args], env=full_env)
-
-
-def xdotool(*args, check_result=True):
-    result = subprocess.run(["xdotool", *args], capture_output=True, text=True)
-    if check_result and result.returncode != 0:
-        fail("xdotool %s: %s" % (" ".join(args), result.stderr.strip()))
-    return result.stdout.strip()
 
 
 def windows(name=None, pid=None):
@@ -162,10 +133,7 @@ def type_text(window, text):
 
 def screenshot(name, window="root", settle=1.0):
     time.sleep(settle)  # let the engine paint what the page reported
-    os.makedirs(SCREENSHOTS, exist_ok=True)
-    path = os.path.join(SCREENSHOTS, name + ".png")
-    subprocess.run(["import", "-window", window, path], check=False, capture_output=True)
-    return path
+    return xsession.screenshot(SCREENSHOTS, name, window)
 
 
 def wait_exit(proc, timeout=30.0):

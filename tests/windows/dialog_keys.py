@@ -2,7 +2,6 @@
 and the X clipboard: editing the entry, the focus order of the dialog, the
 keys of the message boxes, and close requests sent from another process."""
 import os
-import subprocess
 import time
 
 import winetest as w
@@ -11,36 +10,6 @@ DRIVER = os.path.join(w.TESTS, "quillbox-test-dialogs.exe")
 SEND_MESSAGE = os.path.join(w.TESTS, "quillbox-test-send-message.exe")
 DIALOG_TITLE = "   Enter proxy server"
 LIMIT = 1048576
-
-
-class Clipboard:
-    """The X clipboard owned by xclip while the block runs; Wine reads it
-    when the edit control pastes."""
-
-    def __init__(self, text):
-        self.text = text
-
-    def __enter__(self):
-        self.proc = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"], stdin=subprocess.PIPE,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.proc.stdin.write(self.text.encode("utf-8"))
-        self.proc.stdin.close()
-        # xclip owns the selection once it serves the whole text.
-        deadline = time.time() + 20
-        while time.time() < deadline:
-            out = subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True, timeout=20).stdout
-            if out.decode("utf-8", "replace") == self.text:
-                break
-            time.sleep(0.1)
-        # Wine looks at the X clipboard's owner every couple of seconds
-        # where it cannot follow it with XFixes, and pastes what it saw last
-        # until then.
-        time.sleep(2.5)
-        return self
-
-    def __exit__(self, *exc):
-        self.proc.kill()
-        self.proc.wait()
 
 
 def dialog(default):
@@ -62,7 +31,11 @@ def edit(default, actions, finish="Return"):
         if isinstance(action, tuple) and action[0] == "type":
             w.type_text(x, action[1])
         elif isinstance(action, tuple) and action[0] == "paste":
-            with Clipboard(action[1]):
+            with w.Clipboard(action[1]):
+                # Wine looks at the X clipboard's owner every couple of
+                # seconds where it cannot follow it with XFixes, and pastes
+                # what it saw last until then.
+                time.sleep(2.5)
                 w.key(x, "ctrl+v")
                 # Wine asks the X selection for the text while it handles
                 # the key; a long text takes a while to come over.

@@ -7,11 +7,14 @@ import json
 import os
 import signal
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from xsession import Clipboard, check, clipboard, fail, free_port, wait_port, xdotool  # noqa: E402,F401
+import xsession  # noqa: E402
 
 BUILD = os.environ.get("QUILLBOX_WINDOWS_BUILD", os.path.abspath("."))
 SOURCE = os.environ.get("QUILLBOX_SOURCE", os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..")))
@@ -19,17 +22,6 @@ TESTS = os.path.join(BUILD, "tests")
 PREFIX = os.environ.get("WINEPREFIX", "")
 SCREENSHOTS = os.path.join(BUILD, "screenshots")
 BOX_TITLE = "quillbox Setup Selection Tool"
-
-
-def fail(message):
-    print("FAIL: " + message, flush=True)
-    sys.exit(1)
-
-
-def check(condition, message):
-    if not condition:
-        fail(message)
-    print("ok: " + message, flush=True)
 
 
 def windows_path(path):
@@ -172,13 +164,6 @@ def child(window, cls, text=None):
     return None
 
 
-def xdotool(*args, check_result=True):
-    result = subprocess.run(["xdotool", *args], capture_output=True, text=True)
-    if check_result and result.returncode != 0:
-        fail("xdotool %s: %s" % (" ".join(args), result.stderr.strip()))
-    return result.stdout.strip()
-
-
 def x_window(title, timeout=60.0):
     """The X window that Wine made for the window with this title."""
     deadline = time.time() + timeout
@@ -230,26 +215,7 @@ def press_without_click(window, x, y):
 
 
 def screenshot(name, window="root"):
-    os.makedirs(SCREENSHOTS, exist_ok=True)
-    path = os.path.join(SCREENSHOTS, name + ".png")
-    subprocess.run(["import", "-window", window, path], check=False, capture_output=True)
-    return path
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def wait_port(port, timeout=15.0):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        with socket.socket() as s:
-            if s.connect_ex(("127.0.0.1", port)) == 0:
-                return True
-        time.sleep(0.05)
-    return False
+    return xsession.screenshot(SCREENSHOTS, name, window)
 
 
 class Servers:
@@ -289,10 +255,8 @@ class Servers:
                 self.socks_proxy = "socks5://127.0.0.1:%d" % port
 
     def _server(self, extra):
-        proc = subprocess.Popen([sys.executable, os.path.join(SOURCE, "tools", "testserver.py"), "--root", self.root,
-                                 *extra], stdout=subprocess.PIPE, text=True)
+        proc, port = xsession.start_test_server(self.root, extra)
         self.procs.append(proc)
-        port = int(proc.stdout.readline().split()[1])
         return ("https" if extra else "http") + "://127.0.0.1:%d" % port
 
     def requests(self):
@@ -310,6 +274,4 @@ class Servers:
 
 
 def temp_folder(name):
-    base = os.path.join(BUILD, "test-area")
-    os.makedirs(base, exist_ok=True)
-    return tempfile.mkdtemp(prefix=name + "-", dir=base)
+    return xsession.scratch_folder(BUILD, name)
