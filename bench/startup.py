@@ -50,8 +50,10 @@ def run(argv, env, marker):
 
 env = dict(os.environ, QUILLBOX_TEST_UPDATE_LIST_URL=url + "/file/update.json", QUILLBOX_TEST_DRIVE_C=drive,
            GTK_A11Y="none")
+# Each run of ours is followed by its reference run, so that both meet the
+# machine in the same state; the ratio is taken pair by pair.
 listed, shown, bare = [], [], []
-for _ in range(5):
+for _ in range(9):
     asked, rendered = run([os.path.join(build, "quillbox-test")], env, "/report-list")
     listed.append(asked)
     shown.append(rendered)
@@ -60,9 +62,12 @@ server.terminate()
 
 
 def line(what, ours, reference, unit):
-    print("| %-34s | %-22s %10.3f | %-22s %10.3f | %6.2f | %s" % (what, "s", ours, "bare page s", reference,
-                                                                  ours / reference, unit))
+    ratios = sorted(o / r for o, r in zip(ours, reference))
+    quartiles = statistics.quantiles(ratios, n=4)
+    print("| %-34s | %-22s %10.3f | %-22s %10.3f | %6.2f | %s; ratio IQR %.2f-%.2f" % (
+        what, "s", statistics.median(ours), "bare page s", statistics.median(reference), statistics.median(ratios),
+        unit, quartiles[0], quartiles[2]))
 
 
-line("start-up until the list request", statistics.median(listed), statistics.median(bare), "before the window")
-line("start-up until the list shows", statistics.median(shown), statistics.median(bare), "time to the page")
+line("start-up until the list request", listed, bare, "before the window")
+line("start-up until the list shows", shown, bare, "time to the page")
