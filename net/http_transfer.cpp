@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "net/proxy_settings.h"
+#include "net/system_proxy.h"
 
 namespace {
 
@@ -72,6 +74,22 @@ void setOptions(CURL* curl, const std::string& url, const std::string& userAgent
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
 }
 
+// With the proxies the system names for the URL, tries each in turn until
+// one can be reached ("DIRECT" connects directly); otherwise performs once
+// with the proxy options as they stand.
+CURLcode perform(CURL* curl, const std::string& url) {
+    const std::vector<std::string> proxies = systemProxiesForTransfer(url);
+    if (proxies.empty()) return curl_easy_perform(curl);
+    CURLcode result = CURLE_COULDNT_CONNECT;
+    for (const std::string& proxy : proxies) {
+        const bool direct = proxy == "DIRECT";
+        curl_easy_setopt(curl, CURLOPT_PROXY, direct ? "" : proxy.c_str());
+        result = curl_easy_perform(curl);
+        if (direct || (result != CURLE_COULDNT_CONNECT && result != CURLE_COULDNT_RESOLVE_PROXY)) break;
+    }
+    return result;
+}
+
 }  // namespace
 
 std::optional<std::string> downloadToMemory(const Text& url) {
@@ -90,7 +108,7 @@ std::optional<std::string> downloadToMemory(const Text& url) {
     sink.block[0] = 0;
     sink.capacity = kInitialCapacity;
     setOptions(curl, narrowUrl, userAgent, writeToMemory, &sink);
-    const CURLcode result = curl_easy_perform(curl);
+    const CURLcode result = perform(curl, narrowUrl);
     curl_easy_cleanup(curl);
     if (result != CURLE_OK) return std::nullopt;
     try {
@@ -113,7 +131,7 @@ int downloadToFile(const Text& url, const Text& path) {
         return 0;
     }
     setOptions(curl, narrowUrl, userAgent, writeToFile, &file);
-    const CURLcode result = curl_easy_perform(curl);
+    const CURLcode result = perform(curl, narrowUrl);
     file.close();
     if (result != CURLE_OK) platform::deleteFile(path);
     curl_easy_cleanup(curl);

@@ -1,0 +1,20 @@
+// Which proxies a transfer tries when the user has entered none.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// How long a transfer waits for the system to name its proxies before it
+// connects directly.
+constexpr int kSystemProxyTimeoutMs = 10000;
+
+// Whether one of libcurl's proxy environment variables names a proxy for url,
+// by libcurl's own rules: http_proxy (lower case only) for http URLs,
+// https_proxy or HTTPS_PROXY for https URLs, then all_proxy or ALL_PROXY, and
+// none for a host that no_proxy or NO_PROXY excludes.
+bool environmentProxyApplies(const std::string& url);
+
+// The proxies to try in order for url, "DIRECT" for a direct connection.
+// Empty while the user's entry or the environment decides, which libcurl
+// handles itself. A system that cannot answer in time gives "DIRECT".
+std::vector<std::string> systemProxiesForTransfer(const std::string& url);
