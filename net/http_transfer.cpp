@@ -61,6 +61,9 @@ void setOptions(CURL* curl, const std::string& url, const std::string& userAgent
         curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, ProxySettings.user.c_str());
         curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, ProxySettings.password.c_str());
     }
+    // The strongest method the proxy offers (Basic, Digest, NTLM,
+    // Negotiate), not Basic whatever it asks for.
+    curl_easy_setopt(curl, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY));
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, sink);

@@ -47,6 +47,26 @@ public:
     MicroSocks(const std::string& user = "", const std::string& password = "");
 };
 
+// Squid on a free port with a configuration, cache, logs and pid file of
+// its own in folder, ending by itself after five minutes at the latest. It
+// asks for credentials when auth names methods ("basic", "digest", "ntlm",
+// several divided by spaces, offered in that order), and opens tunnels to
+// any port.
+class Squid : public ServerProcess {
+public:
+    struct Account {
+        std::string user;
+        std::string basicPassword;
+        std::string digestPassword;
+    };
+    Squid(const std::string& folder, const std::string& auth = "", const Account& account = Account());
+    // The access log: one line per request, with the user name it carried.
+    std::string log() const;
+
+private:
+    std::string folder_;
+};
+
 // A port nothing listens on.
 int freePort();
 
