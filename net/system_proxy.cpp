@@ -92,12 +92,12 @@ bool excluded(const std::string& host, const std::string& list) {
 
 }  // namespace
 
-bool environmentProxyApplies(const std::string& url) {
+bool environmentDecidesProxy(const std::string& url) {
     std::string scheme, host;
     schemeAndHost(url, scheme, host);
     std::string noProxy = environment("no_proxy");
     if (noProxy.empty()) noProxy = environment("NO_PROXY");
-    if (excluded(host, noProxy)) return false;
+    if (excluded(host, noProxy)) return true;
 
     // libcurl takes the first of these that exists, even when it is empty;
     // an empty one names no proxy. HTTP_PROXY is never read: a web server's
@@ -115,7 +115,7 @@ bool environmentProxyApplies(const std::string& url) {
 }
 
 std::vector<std::string> systemProxiesForTransfer(const std::string& url) {
-    if (ProxySettings.set || environmentProxyApplies(url)) return {};
+    if (ProxySettings.set || environmentDecidesProxy(url)) return {};
     std::vector<std::string> proxies = platform::systemProxiesFor(url, kSystemProxyTimeoutMs);
     if (proxies.empty()) proxies.push_back("DIRECT");
     return proxies;

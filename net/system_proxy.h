@@ -8,11 +8,12 @@
 // connects directly.
 constexpr int kSystemProxyTimeoutMs = 10000;
 
-// Whether one of libcurl's proxy environment variables names a proxy for url,
-// by libcurl's own rules: http_proxy (lower case only) for http URLs,
-// https_proxy or HTTPS_PROXY for https URLs, then all_proxy or ALL_PROXY, and
-// none for a host that no_proxy or NO_PROXY excludes.
-bool environmentProxyApplies(const std::string& url);
+// Whether libcurl's proxy environment variables decide the proxy for url, by
+// libcurl's own rules: no_proxy or NO_PROXY excludes its host (a direct
+// connection, which libcurl keeps even for a proxy we set), or a variable
+// names a proxy: http_proxy (lower case only) for http URLs, https_proxy or
+// HTTPS_PROXY for https URLs, then all_proxy or ALL_PROXY.
+bool environmentDecidesProxy(const std::string& url);
 
 // The proxies to try in order for url, "DIRECT" for a direct connection.
 // Empty while the user's entry or the environment decides, which libcurl
