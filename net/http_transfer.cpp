@@ -50,6 +50,15 @@ size_t writeToFile(char* data, size_t size, size_t count, void* state) {
     return static_cast<platform::File*>(state)->write(data, size * count);
 }
 
+// Without a user name, NTLM and Negotiate proxies get the signed-in user's
+// credentials where the system can give them, as its own programs do; the
+// other methods have nothing to send.
+void signInAsUser(CURL* curl) {
+    if (!platform::proxySignsInAsUser()) return;
+    curl_easy_setopt(curl, CURLOPT_PROXYUSERPWD, ":");
+    curl_easy_setopt(curl, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_NTLM | CURLAUTH_NEGOTIATE));
+}
+
 // The options in their fixed order, the same for both transfers.
 void setOptions(CURL* curl, const std::string& url, const std::string& userAgent, curl_write_callback sink,
                 void* state) {
@@ -64,6 +73,7 @@ void setOptions(CURL* curl, const std::string& url, const std::string& userAgent
     // The strongest method the proxy offers (Basic, Digest, NTLM,
     // Negotiate), not Basic whatever it asks for.
     curl_easy_setopt(curl, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY));
+    if (ProxySettings.set && !ProxySettings.server.empty() && ProxySettings.user.empty()) signInAsUser(curl);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, sink);
@@ -87,6 +97,7 @@ CURLcode perform(CURL* curl, const std::string& url) {
     for (const std::string& proxy : proxies) {
         const bool direct = proxy == "DIRECT";
         curl_easy_setopt(curl, CURLOPT_PROXY, direct ? "" : proxy.c_str());
+        if (!direct) signInAsUser(curl);
         result = curl_easy_perform(curl);
         if (direct || (result != CURLE_COULDNT_CONNECT && result != CURLE_COULDNT_RESOLVE_PROXY)) break;
     }

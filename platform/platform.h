@@ -117,6 +117,10 @@ bool longPathName(const Text& path, Text& longPath);
 // WinHttpGetIEProxyConfigForCurrentUser and WinHttpGetProxyForUrl on Windows;
 // the desktop's proxy settings on Linux.
 std::vector<std::string> systemProxiesFor(const std::string& url, int timeoutMs);
+// Whether a proxy asking for NTLM or Negotiate can be answered, when no user
+// name is given, with the signed-in user's own credentials: SSPI on Windows;
+// never on Linux.
+bool proxySignsInAsUser();
 
 // ---- processes ----------------------------------------------------------
 

@@ -99,4 +99,6 @@ std::vector<std::string> systemProxiesFor(const std::string& url, int timeoutMs)
     return proxies;
 }
 
+bool proxySignsInAsUser() { return false; }
+
 }  // namespace platform

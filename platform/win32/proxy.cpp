@@ -250,4 +250,6 @@ std::vector<std::string> systemProxiesFor(const std::string& url, int timeoutMs)
     return proxies;
 }
 
+bool proxySignsInAsUser() { return true; }
+
 }  // namespace platform
