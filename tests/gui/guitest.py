@@ -174,6 +174,14 @@ def trusting(ca_file):
             'mount --bind "$1" /etc/ssl/certs/ca-certificates.crt && shift && exec "$@"', "sh", ca_file]
 
 
+def free_port():
+    """A loopback port that nothing listens on."""
+    import socket
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
 def temp_folder(name):
     base = os.path.join(BUILD, "test-area")
     os.makedirs(base, exist_ok=True)
