@@ -17,11 +17,6 @@ std::string lower(std::string text) {
     return text;
 }
 
-std::string environment(const char* name) {
-    const char* value = getenv(name);
-    return value ? value : "";
-}
-
 // The scheme and the host of url, in lower case; an IPv6 host without its
 // brackets.
 void schemeAndHost(const std::string& url, std::string& scheme, std::string& host) {
@@ -73,11 +68,8 @@ bool excluded(const std::string& host, const std::string& list) {
         const size_t slash = entry.find('/');
         if (ipv4(host, address) && ipv4(entry.substr(0, slash), network)) {
             const int bits = slash == std::string::npos ? 32 : atoi(entry.c_str() + slash + 1);
-            if (bits <= 0 || bits > 32) {
-                if (bits == 0 && slash != std::string::npos) return true;
-                continue;
-            }
-            const unsigned mask = bits == 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> bits);
+            if (bits < 0 || bits > 32) continue;
+            const unsigned mask = bits == 0 ? 0u : 0xFFFFFFFFu << (32 - bits);
             if ((address & mask) == (network & mask)) return true;
             continue;
         }
@@ -95,9 +87,10 @@ bool excluded(const std::string& host, const std::string& list) {
 bool environmentDecidesProxy(const std::string& url) {
     std::string scheme, host;
     schemeAndHost(url, scheme, host);
-    std::string noProxy = environment("no_proxy");
-    if (noProxy.empty()) noProxy = environment("NO_PROXY");
-    if (excluded(host, noProxy)) return true;
+    // As for the proxy variables below, the first that exists counts.
+    const char* noProxy = getenv("no_proxy");
+    if (!noProxy) noProxy = getenv("NO_PROXY");
+    if (noProxy && excluded(host, noProxy)) return true;
 
     // libcurl takes the first of these that exists, even when it is empty;
     // an empty one names no proxy. HTTP_PROXY is never read: a web server's
