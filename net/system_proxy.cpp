@@ -17,6 +17,16 @@ std::string lower(std::string text) {
     return text;
 }
 
+// Whether the environment holds name (even empty), as libcurl reads it: on
+// Windows from the process environment block, which the C library's copy
+// does not follow.
+bool variable(const char* name, std::string& value) {
+    Text text;
+    if (!platform::environmentVariable(platform::utf8ToText(name), text)) return false;
+    value = platform::textToAnsi(text);
+    return true;
+}
+
 // The scheme and the host of url, in lower case; an IPv6 host without its
 // brackets.
 void schemeAndHost(const std::string& url, std::string& scheme, std::string& host) {
@@ -88,9 +98,8 @@ bool environmentDecidesProxy(const std::string& url) {
     std::string scheme, host;
     schemeAndHost(url, scheme, host);
     // As for the proxy variables below, the first that exists counts.
-    const char* noProxy = getenv("no_proxy");
-    if (!noProxy) noProxy = getenv("NO_PROXY");
-    if (noProxy && excluded(host, noProxy)) return true;
+    std::string noProxy;
+    if ((variable("no_proxy", noProxy) || variable("NO_PROXY", noProxy)) && excluded(host, noProxy)) return true;
 
     // libcurl takes the first of these that exists, even when it is empty;
     // an empty one names no proxy. HTTP_PROXY is never read: a web server's
@@ -102,7 +111,8 @@ bool environmentDecidesProxy(const std::string& url) {
     names.push_back("all_proxy");
     names.push_back("ALL_PROXY");
     for (const std::string& name : names) {
-        if (const char* value = getenv(name.c_str())) return *value != 0;
+        std::string value;
+        if (variable(name.c_str(), value)) return !value.empty();
     }
     return false;
 }
