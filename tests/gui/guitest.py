@@ -132,12 +132,20 @@ class Squid:
             time.sleep(0.05)
         fail("squid did not start")
 
-    def log(self):
-        try:
-            with open(os.path.join(self.folder, "access.log"), errors="replace") as f:
-                return f.read()
-        except OSError:
-            return ""
+    def log(self, wanted=None, timeout=5.0):
+        """The access log; with wanted (a test of one line), after waiting
+        until such a line is there: Squid writes a line when a request has
+        ended, a little after the client saw its end."""
+        deadline = time.time() + timeout
+        while True:
+            try:
+                with open(os.path.join(self.folder, "access.log"), errors="replace") as f:
+                    text = f.read()
+            except OSError:
+                text = ""
+            if wanted is None or any(wanted(line) for line in text.splitlines()) or time.time() > deadline:
+                return text
+            time.sleep(0.05)
 
     def stop(self):
         self.proc.terminate()

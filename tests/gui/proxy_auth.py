@@ -42,7 +42,8 @@ try:
     box = g.wait_window(g.BOX_TITLE, proc.pid, timeout=60)
     g.check(g.wait_gone(dialog), "a wrong password: the box comes back")
     g.screenshot("proxy-auth-refused", box)
-    g.check("TCP_DENIED/407" in squid.log() and "CONNECT %s" % HOST in squid.log(),
+    refused = lambda line: "TCP_DENIED/407" in line and "CONNECT %s" % HOST in line
+    g.check(any(refused(line) for line in squid.log(refused).splitlines()),
             "Squid refused the tunnel for the wrong password")
     g.key(box, "Return")  # Yes
     dialog = g.wait_window(DIALOG, proc.pid)
@@ -53,8 +54,8 @@ try:
 
     window = g.wait_window("quillbox setup selector", proc.pid, timeout=60)
     g.check(window is not None, "the right password fetches the HTTPS list through the tunnel")
-    g.check(any("TCP_TUNNEL/200" in line and "CONNECT %s" % HOST in line and "anna" in line
-                for line in squid.log().splitlines()), "Squid opened the tunnel for anna")
+    tunnel = lambda line: "TCP_TUNNEL/200" in line and "CONNECT %s" % HOST in line and "anna" in line
+    g.check(any(tunnel(line) for line in squid.log(tunnel).splitlines()), "Squid opened the tunnel for anna")
     g.close(window)
     g.check(g.wait_exit(proc) == 0, "closing the window ends the program with exit code 0")
     found = subprocess.run(["grep", "-rlaF", "-e", "r1ght-pass", "-e", "wr0ng-pass", home],

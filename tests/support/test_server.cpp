@@ -183,9 +183,15 @@ Squid::Squid(const std::string& folder, const std::string& auth, const Account& 
     launch({"timeout", "300", "squid", "-N", "-f", folder + "/squid.conf"}, port);
 }
 
-std::string Squid::log() const {
-    std::ifstream in(folder_ + "/access.log");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+std::string Squid::log(const std::string& text) const {
+    std::string content;
+    for (int i = 0; i < 100; ++i) {
+        std::ifstream in(folder_ + "/access.log");
+        std::stringstream read;
+        read << in.rdbuf();
+        content = read.str();
+        if (text.empty() || content.find(text) != std::string::npos) break;
+        usleep(50000);
+    }
+    return content;
 }

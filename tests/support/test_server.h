@@ -61,7 +61,10 @@ public:
     };
     Squid(const std::string& folder, const std::string& auth = "", const Account& account = Account());
     // The access log: one line per request, with the user name it carried.
-    std::string log() const;
+    // Squid writes a line when a request has ended, which may be a little
+    // after the client saw its end: this waits up to five seconds for a line
+    // holding text, and returns the log as it is then.
+    std::string log(const std::string& text = "") const;
 
 private:
     std::string folder_;

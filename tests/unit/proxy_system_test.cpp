@@ -171,8 +171,8 @@ TEST_F(ProxyFixture, SquidWithEachAuthenticationMethod) {
         if (c.through) {
             EXPECT_TRUE(cameThroughSquid("/file/update.json"));
             if (*c.auth) {
-                EXPECT_NE(squid.log().find("TCP_MISS/200"), std::string::npos) << c.auth;
-                EXPECT_NE(squid.log().find("anna"), std::string::npos) << c.auth;
+                EXPECT_NE(squid.log("TCP_MISS/200").find("TCP_MISS/200"), std::string::npos) << c.auth;
+                EXPECT_NE(squid.log("anna").find("anna"), std::string::npos) << c.auth;
             }
         }
     }
@@ -197,7 +197,7 @@ TEST_F(ProxyFixture, WrongCredentialsForAnHttpsListAskAgain) {
     }
     ASSERT_EQ(scripted::prompts.size(), 2u);
     EXPECT_EQ(scripted::prompts[1].defaultText, entry);
-    EXPECT_NE(squid.log().find("CONNECT"), std::string::npos);
+    EXPECT_NE(squid.log("CONNECT").find("CONNECT"), std::string::npos);
 }
 
 // The HTTPS list and an HTTPS setup through Squid's tunnel, to a server
@@ -221,7 +221,8 @@ TEST_F(ProxyFixture, HttpsThroughTheTunnel) {
     EXPECT_EQ(lines[0], "ok 15 {\"quillbox\":{}}");
     EXPECT_EQ(lines[1], "ok");
     EXPECT_EQ(readFile(setup), std::string(5000, 'x'));
-    EXPECT_NE(squid.log().find("CONNECT 127.0.0.1:" + std::to_string(tls.port())), std::string::npos);
+    const std::string tunnel = "CONNECT 127.0.0.1:" + std::to_string(tls.port());
+    EXPECT_NE(squid.log(tunnel).find(tunnel), std::string::npos);
 
     // Without the test authority the tunnel opens, but the server is not
     // trusted.
@@ -297,7 +298,8 @@ TEST_F(DesktopProxy, ManualSettingsUnlessTheUserOrTheEnvironmentDecide) {
     // Without a proxy of their own, HTTPS URLs take the HTTP proxy's tunnel.
     const int closed = freePort();
     EXPECT_EQ(drive({"https://127.0.0.1:" + std::to_string(closed) + "/"}), std::vector<std::string>{"failed"});
-    EXPECT_NE(squid.log().find("CONNECT 127.0.0.1:" + std::to_string(closed)), std::string::npos);
+    const std::string tunnel = "CONNECT 127.0.0.1:" + std::to_string(closed);
+    EXPECT_NE(squid.log(tunnel).find(tunnel), std::string::npos);
 }
 
 // A PAC script served by our test server sends the list host through Squid,
