@@ -174,6 +174,10 @@ std::vector<std::string> scriptProxies(const WINHTTP_PROXY_INFO& info) {
     return out;
 }
 
+// Auto-detection that found no script once finds none for the rest of the
+// run; asking again would cost every transfer the DHCP and DNS round trips.
+volatile LONG autoDetectionFailed = 0;
+
 std::vector<std::string> lookup(const std::wstring& url) {
     const WinHttp& api = winHttp();
     if (!api.getIEProxyConfig) return {};
@@ -187,19 +191,24 @@ std::vector<std::string> lookup(const std::wstring& url) {
     const std::wstring manual = config.lpszProxy ? config.lpszProxy : L"";
     const std::wstring bypass = config.lpszProxyBypass ? config.lpszProxyBypass : L"";
     std::vector<std::string> proxies;
-    if ((config.fAutoDetect || config.lpszAutoConfigUrl) && api.getProxyForUrl && api.session) {
+    const bool autoDetect = config.fAutoDetect && !InterlockedCompareExchange(&autoDetectionFailed, 0, 0);
+    if ((autoDetect || config.lpszAutoConfigUrl) && api.getProxyForUrl && api.session) {
         WINHTTP_AUTOPROXY_OPTIONS options = {};
         if (config.lpszAutoConfigUrl) {
             options.dwFlags |= WINHTTP_AUTOPROXY_CONFIG_URL;
             options.lpszAutoConfigUrl = config.lpszAutoConfigUrl;
         }
-        if (config.fAutoDetect) {
+        if (autoDetect) {
             options.dwFlags |= WINHTTP_AUTOPROXY_AUTO_DETECT;
             options.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
         }
         options.fAutoLogonIfChallenged = TRUE;
         WINHTTP_PROXY_INFO info = {};
-        if (api.getProxyForUrl(api.session, url.c_str(), &options, &info)) proxies = scriptProxies(info);
+        if (api.getProxyForUrl(api.session, url.c_str(), &options, &info)) {
+            proxies = scriptProxies(info);
+        } else if (GetLastError() == ERROR_WINHTTP_AUTODETECTION_FAILED) {
+            InterlockedExchange(&autoDetectionFailed, 1);
+        }
         freeText(info.lpszProxy);
         freeText(info.lpszProxyBypass);
     }
