@@ -4,6 +4,9 @@
 // Every figure is the median of several runs, measured in this run.
 //
 //   bench_core PORT FOLDER     (PORT: tools/testserver.py, FOLDER: scratch space)
+//   bench_core proxy PORT WHAT (the cost of asking the desktop's settings for
+//                               the proxy of each transfer, as configured by
+//                               the caller; WHAT names the configuration)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +22,8 @@
 #include <glib.h>
 
 #include "net/http_transfer.h"
+#include "net/proxy_settings.h"
+#include "net/system_proxy.h"
 #include "platform/platform.h"
 #include "setup/activity.h"
 #include "setup/runner.h"
@@ -109,9 +114,44 @@ double longestGap(const std::function<void()>& work) {
     return gaps.longest;
 }
 
+double worst(const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); }
+
+// Per transfer: the resolution alone, and a small transfer with it beside
+// one whose proxy the user has cleared (no resolution). The first run in
+// the process pays for setting up the resolver (and fetching a PAC script),
+// so the worst figure shows what the first transfer of a run waits.
+int proxyCost(const std::string& port, const std::string& what) {
+    const std::string url = "http://127.0.0.1:" + port + "/bytes/1024";
+    const Text wideUrl = platform::utf8ToText(url);
+    auto milliseconds = [](const std::function<void()>& work) {
+        const auto start = Clock::now();
+        work();
+        return std::chrono::duration<double>(Clock::now() - start).count() * 1000;
+    };
+    std::vector<double> resolve, withResolution, without;
+    std::string answer;
+    for (int i = 0; i < 40; ++i) {
+        resolve.push_back(milliseconds([&] { answer = systemProxiesForTransfer(url).at(0); }));
+    }
+    for (int i = 0; i < 40; ++i) {
+        withResolution.push_back(milliseconds([&] { downloadToMemory(wideUrl); }));
+    }
+    setProxySettings(Text());
+    for (int i = 0; i < 40; ++i) {
+        without.push_back(milliseconds([&] { downloadToMemory(wideUrl); }));
+    }
+    const std::string label = "proxy lookup, " + what + " (" + answer + ")";
+    printf("| %-34s | median %8.3f ms  worst %8.3f ms | 1 KB transfer with it: median %.3f ms, worst %.3f ms;"
+           " without: median %.3f ms, worst %.3f ms\n",
+           label.c_str(), median(resolve), worst(resolve), median(withResolution), worst(withResolution),
+           median(without), worst(without));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "proxy") return proxyCost(argv[2], argv[3]);
     if (argc != 3) {
         fprintf(stderr, "usage: bench_core PORT FOLDER\n");
         return 2;

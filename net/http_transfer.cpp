@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "net/proxy_settings.h"
+#include "net/system_proxy.h"
 
 namespace {
 
@@ -48,6 +50,15 @@ size_t writeToFile(char* data, size_t size, size_t count, void* state) {
     return static_cast<platform::File*>(state)->write(data, size * count);
 }
 
+// Without a user name, NTLM and Negotiate proxies get the signed-in user's
+// credentials where the system can give them, as its own programs do; the
+// other methods have nothing to send.
+void signInAsUser(CURL* curl) {
+    if (!platform::proxySignsInAsUser()) return;
+    curl_easy_setopt(curl, CURLOPT_PROXYUSERPWD, ":");
+    curl_easy_setopt(curl, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_NTLM | CURLAUTH_NEGOTIATE));
+}
+
 // The options in their fixed order, the same for both transfers. False when
 // the transfer cannot be limited to HTTP and HTTPS: it must not run then.
 bool setOptions(CURL* curl, const std::string& url, const std::string& userAgent, curl_write_callback sink,
@@ -68,6 +79,10 @@ bool setOptions(CURL* curl, const std::string& url, const std::string& userAgent
         curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, ProxySettings.user.c_str());
         curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, ProxySettings.password.c_str());
     }
+    // The strongest method the proxy offers (Basic, Digest, NTLM,
+    // Negotiate), not Basic whatever it asks for.
+    curl_easy_setopt(curl, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY));
+    if (ProxySettings.set && !ProxySettings.server.empty() && ProxySettings.user.empty()) signInAsUser(curl);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, sink);
@@ -111,6 +126,29 @@ CURLcode performWatched(CURL* curl, TransferControl& control) {
     return result;
 }
 
+// One attempt: watched when the caller holds a control, else at once.
+CURLcode performOnce(CURL* curl, TransferControl* control) {
+    return control ? performWatched(curl, *control) : curl_easy_perform(curl);
+}
+
+// With the proxies the system names for the URL, tries each in turn until
+// one can be reached ("DIRECT" connects directly); otherwise performs once
+// with the proxy options as they stand.
+CURLcode perform(CURL* curl, const std::string& url, TransferControl* control) {
+    const std::vector<std::string> proxies = systemProxiesForTransfer(url);
+    if (proxies.empty()) return performOnce(curl, control);
+    CURLcode result = CURLE_COULDNT_CONNECT;
+    for (const std::string& proxy : proxies) {
+        const bool direct = proxy == "DIRECT";
+        curl_easy_setopt(curl, CURLOPT_PROXY, direct ? "" : proxy.c_str());
+        if (!direct) signInAsUser(curl);
+        result = performOnce(curl, control);
+        if (direct || (control && control->cancel)) break;
+        if (result != CURLE_COULDNT_CONNECT && result != CURLE_COULDNT_RESOLVE_PROXY) break;
+    }
+    return result;
+}
+
 }  // namespace
 
 std::optional<std::string> downloadToMemory(const Text& url) {
@@ -128,7 +166,7 @@ std::optional<std::string> downloadToMemory(const Text& url) {
     }
     sink.capacity = kInitialCapacity;
     const bool ready = setOptions(curl, narrowUrl, userAgent, writeToMemory, &sink);
-    const CURLcode result = ready ? curl_easy_perform(curl) : CURLE_UNSUPPORTED_PROTOCOL;
+    const CURLcode result = ready ? perform(curl, narrowUrl, nullptr) : CURLE_UNSUPPORTED_PROTOCOL;
     curl_easy_cleanup(curl);
     if (result != CURLE_OK) return std::nullopt;
     try {
@@ -151,9 +189,7 @@ int downloadToFile(const Text& url, const Text& path, TransferControl* control) 
         return 0;
     }
     const bool ready = setOptions(curl, narrowUrl, userAgent, writeToFile, &file);
-    const CURLcode result = !ready    ? CURLE_UNSUPPORTED_PROTOCOL
-                            : control ? performWatched(curl, *control)
-                                      : curl_easy_perform(curl);
+    const CURLcode result = ready ? perform(curl, narrowUrl, control) : CURLE_UNSUPPORTED_PROTOCOL;
     file.close();
     if (result != CURLE_OK) platform::deleteFile(path);
     curl_easy_cleanup(curl);

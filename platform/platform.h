@@ -110,6 +110,20 @@ Text tempPath();
 // GetLongPathNameW: false when the path does not exist.
 bool longPathName(const Text& path, Text& longPath);
 
+// ---- network ------------------------------------------------------------
+
+// The proxies that the system's configuration names for url, in the order to
+// try them: proxy URLs with their scheme ("http://host:port",
+// "socks5://host:port") and "DIRECT" for a direct connection. Empty when the
+// configuration cannot be read or gives no answer within timeoutMs.
+// WinHttpGetIEProxyConfigForCurrentUser and WinHttpGetProxyForUrl on Windows;
+// the desktop's proxy settings on Linux.
+std::vector<std::string> systemProxiesFor(const std::string& url, int timeoutMs);
+// Whether a proxy asking for NTLM or Negotiate can be answered, when no user
+// name is given, with the signed-in user's own credentials: SSPI on Windows;
+// never on Linux.
+bool proxySignsInAsUser();
+
 // ---- processes ----------------------------------------------------------
 
 // A started program with the read end of its standard output pipe.

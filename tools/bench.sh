@@ -17,5 +17,30 @@ export AUTHENTICODE_TRUST_FILE="$build/fixtures/signing/trust.pem"
 export BENCH_SIGNED_FILE="$build/fixtures/signing/maker-signed.exe"
 export PATH="$build:$PATH"
 "$build/bench/bench_core" "$port" "$scratch"
+
+# What asking the desktop's proxy settings costs each transfer: the settings
+# in a private store: none, a manual proxy (127.0.0.1 on its ignore list, so
+# the answer is DIRECT), and a PAC script from our server that answers DIRECT
+# for 127.0.0.1, run by glib-pacrunner on a session bus of the bench's own.
+echo
+settings="$scratch/settings"
+rm -rf "$settings"
+cat > "$scratch/proxy.pac" <<'PAC'
+function FindProxyForURL(url, host) {
+  if (dnsDomainIs(host, ".example.com")) return "PROXY 127.0.0.1:9";
+  return "DIRECT";
+}
+PAC
+desktop() { GSETTINGS_BACKEND=keyfile XDG_CONFIG_HOME="$settings" "$@"; }
+desktop gsettings set org.gnome.system.proxy mode none
+desktop timeout 300 dbus-run-session -- "$build/bench/bench_core" proxy "$port" "no proxy set"
+desktop gsettings set org.gnome.system.proxy mode manual
+desktop gsettings set org.gnome.system.proxy.http host 127.0.0.1
+desktop gsettings set org.gnome.system.proxy.http port 9
+desktop timeout 300 dbus-run-session -- "$build/bench/bench_core" proxy "$port" "manual"
+desktop gsettings set org.gnome.system.proxy mode auto
+desktop gsettings set org.gnome.system.proxy ignore-hosts "[]"
+desktop gsettings set org.gnome.system.proxy autoconfig-url "http://127.0.0.1:$port/file/proxy.pac"
+desktop timeout 300 dbus-run-session -- "$build/bench/bench_core" proxy "$port" "PAC script" 2>/dev/null
 export GTK_A11Y=none
 xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96 -nolisten tcp -noreset" python3 "$here/bench/startup.py" "$build" "$here"

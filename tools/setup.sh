@@ -4,6 +4,12 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 
+# The desktop's proxy settings are read through GIO's GNOME proxy resolver
+# (glib-networking; settings in gsettings-desktop-schemas). An automatic
+# configuration script runs in glib-pacrunner, a session-bus service, with
+# libproxy's JavaScriptCore plugin: out of our process, since that plugin's
+# older JavaScriptCore clashes with WebKitGTK 6.0's. Squid and dbus-daemon
+# serve the tests.
 debs=(
   build-essential cmake pkg-config python3
   libcurl4-openssl-dev libpcre3-dev nlohmann-json3-dev libssl-dev
@@ -12,7 +18,9 @@ debs=(
   patchelf librsvg2-bin xdg-utils imagemagick
   clang libclang-rt-14-dev
   xvfb xauth xdotool xclip x11-xserver-utils x11-utils
-  osslsigncode openssl tinyproxy microsocks
+  osslsigncode openssl tinyproxy microsocks squid
+  libglib2.0-dev libglib2.0-bin gsettings-desktop-schemas
+  glib-networking glib-networking-services libproxy1-plugin-webkit dbus-daemon
   chromium nodejs npm
 )
 
@@ -30,7 +38,20 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
+  # Packages with services (squid) must not start them: the tests run their
+  # own instances, and nothing else should listen on this machine.
+  blocker=
+  if [ ! -e /usr/sbin/policy-rc.d ]; then
+    printf '#!/bin/sh\nexit 101\n' >/usr/sbin/policy-rc.d
+    chmod 755 /usr/sbin/policy-rc.d
+    blocker=1
+  fi
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  [ -z "$blocker" ] || rm -f /usr/sbin/policy-rc.d
+fi
+# A squid service left from an earlier installation is not needed.
+if command -v systemctl >/dev/null && systemctl is-enabled squid >/dev/null 2>&1; then
+  systemctl disable --now squid >/dev/null 2>&1 || true
 fi
 
 # osslsigncode's report format is what our powershell stand-in reads.

@@ -18,11 +18,12 @@ BOX_TITLE = "quillbox Setup Selection Tool"
 
 
 class HttpServer:
-    def __init__(self, root):
-        self.proc, self.port = xsession.start_test_server(root)
+    def __init__(self, root, tls_cert=None):
+        self.proc, self.port = xsession.start_test_server(root, ["--tls-cert", tls_cert] if tls_cert else [])
+        self.scheme = "https" if tls_cert else "http"
 
-    def url(self, path):
-        return "http://127.0.0.1:%d%s" % (self.port, path)
+    def url(self, path, host="127.0.0.1"):
+        return "%s://%s:%d%s" % (self.scheme, host, self.port, path)
 
     def stop(self):
         self.proc.terminate()
@@ -54,6 +55,104 @@ class TinyProxy:
         self.proc.wait(timeout=10)
 
 
+class Squid:
+    """The real Squid on a free loopback port, with its configuration, logs
+    and pid file in a folder of its own; it asks for Basic credentials when a
+    user is given, resolves the names in hosts (name -> address) itself, and
+    ends by itself after ten minutes at the latest."""
+
+    def __init__(self, folder, user=None, password=None, hosts=None):
+        import pwd
+        self.folder = os.path.join(folder, "squid")
+        os.makedirs(self.folder, exist_ok=True)
+        os.chmod(folder, 0o755)  # the proxy user passes through
+        self.port = free_port()
+        lines = ["http_port 127.0.0.1:%d" % self.port,
+                 "pid_filename %s/squid.pid" % self.folder,
+                 "cache_log %s/cache.log" % self.folder,
+                 "access_log stdio:%s/access.log" % self.folder,
+                 "cache_store_log none", "cache deny all", "cache_mem 1 MB", "coredump_dir " + self.folder,
+                 "pinger_enable off", "shutdown_lifetime 0 seconds", "visible_hostname squid-test",
+                 "netdb_filename none"]
+        hosts_path = os.path.join(self.folder, "hosts")
+        with open(hosts_path, "w") as f:
+            f.write("127.0.0.1 localhost\n")
+            for name, address in (hosts or {}).items():
+                f.write("%s %s\n" % (address, name))
+        lines.append("hosts_file " + hosts_path)
+        if user:
+            passwd = os.path.join(self.folder, "passwd")
+            hashed = subprocess.run(["openssl", "passwd", "-apr1", password], capture_output=True,
+                                    text=True, check=True).stdout.strip()
+            with open(passwd, "w") as f:
+                f.write("%s:%s\n" % (user, hashed))
+            lines += ["auth_param basic program /usr/lib/squid/basic_ncsa_auth " + passwd,
+                      "auth_param basic realm quillbox test", "acl users proxy_auth REQUIRED",
+                      "http_access allow users", "http_access deny all"]
+        else:
+            lines.append("http_access allow all")
+        config = os.path.join(self.folder, "squid.conf")
+        with open(config, "w") as f:
+            f.write("\n".join(lines) + "\n")
+        # Started as root, Squid works as the proxy user: its files must be its.
+        uid = pwd.getpwnam("proxy").pw_uid
+        for path in [self.folder] + [os.path.join(self.folder, n) for n in os.listdir(self.folder)]:
+            os.chown(path, uid, -1)
+        self.proc = subprocess.Popen(["timeout", "600", "squid", "-N", "-f", config],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if not xsession.wait_port(self.port, 20):
+            fail("squid did not start")
+
+    def log(self, wanted=None, timeout=5.0):
+        """The access log; with wanted (a test of one line), after waiting
+        until such a line is there: Squid writes a line when a request has
+        ended, a little after the client saw its end."""
+        deadline = time.time() + timeout
+        while True:
+            try:
+                with open(os.path.join(self.folder, "access.log"), errors="replace") as f:
+                    text = f.read()
+            except OSError:
+                text = ""
+            if wanted is None or any(wanted(line) for line in text.splitlines()) or time.time() > deadline:
+                return text
+            time.sleep(0.05)
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(timeout=20)
+
+
+def test_authority(folder, names):
+    """A test authority (folder/ca.pem) and a certificate it signed for the
+    given host names and 127.0.0.1, with its key (folder/server.pem)."""
+    def openssl(*args):
+        subprocess.run(["openssl", *args], cwd=folder, check=True, capture_output=True)
+    curve = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
+    openssl("req", "-x509", *curve, "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
+            "-subj", "/CN=quillbox test authority", "-addext", "basicConstraints=critical,CA:TRUE",
+            "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+    openssl("req", *curve, "-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=" + names[0])
+    with open(os.path.join(folder, "server.ext"), "w") as f:
+        f.write("subjectAltName=%s,IP:127.0.0.1\nextendedKeyUsage=serverAuth\n"
+                % ",".join("DNS:" + n for n in names))
+    openssl("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+            "-days", "2", "-extfile", "server.ext", "-out", "server.crt")
+    with open(os.path.join(folder, "server.pem"), "w") as out:
+        for name in ("server.crt", "server.key"):
+            with open(os.path.join(folder, name)) as f:
+                out.write(f.read())
+    return os.path.join(folder, "ca.pem"), os.path.join(folder, "server.pem")
+
+
+def trusting(ca_file):
+    """A command prefix under which the system's trust store holds ca_file
+    alone: a mount namespace of the program's own, nothing changed for anyone
+    else (libcurl reads only the bundle it was built with)."""
+    return ["unshare", "-m", "sh", "-c",
+            'mount --bind "$1" /etc/ssl/certs/ca-certificates.crt && shift && exec "$@"', "sh", ca_file]
+
+
 def temp_folder(name):
     return xsession.scratch_folder(BUILD, name)
 
@@ -69,7 +168,7 @@ def drive_c(folder, runtime=True):
     return drive
 
 
-def start_program(url, drive, program="quillbox-test", env=None, args=()):
+def start_program(url, drive, program="quillbox-test", env=None, args=(), prefix=()):
     full_env = dict(os.environ)
     full_env["QUILLBOX_TEST_UPDATE_LIST_URL"] = url
     full_env["QUILLBOX_TEST_DRIVE_C"] = drive
@@ -78,7 +177,7 @@ def start_program(url, drive, program="quillbox-test", env=None, args=()):
     for key in ("http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"):
         full_env.pop(key, None)
     full_env.update(env or {})
-    return subprocess.Popen([os.path.join(BUILD, program), *args], env=full_env)
+    return subprocess.Popen([*prefix, os.path.join(BUILD, program), *args], env=full_env)
 
 
 def windows(name=None, pid=None):

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -158,4 +159,61 @@ MicroSocks::MicroSocks(const std::string& user, const std::string& password) {
         argv.insert(argv.end(), {"-u", user, "-P", password});
     }
     launch(argv, port);
+}
+
+Squid::Squid(const std::string& folder, const std::string& auth, const Account& account) : folder_(folder) {
+    const int port = freePort();
+    std::ofstream out(folder + "/squid.conf");
+    out << "http_port 127.0.0.1:" << port << "\n"
+        << "pid_filename " << folder << "/squid.pid\n"
+        << "cache_log " << folder << "/cache.log\n"
+        << "access_log stdio:" << folder << "/access.log\n"
+        << "cache_store_log none\ncache deny all\ncache_mem 1 MB\ncoredump_dir " << folder << "\n"
+        << "pinger_enable off\nshutdown_lifetime 0 seconds\nvisible_hostname squid-test\n"
+        << "netdb_filename none\nvia on\n";
+    if (auth.find("basic") != std::string::npos) {
+        const std::string command = "openssl passwd -apr1 '" + account.basicPassword + "'";
+        std::string hash;
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char line[256] = {};
+            if (fgets(line, sizeof line, pipe)) hash = line;
+            pclose(pipe);
+        }
+        std::ofstream(folder + "/basic.passwd") << account.user << ":" << hash;
+        out << "auth_param basic program /usr/lib/squid/basic_ncsa_auth " << folder << "/basic.passwd\n"
+            << "auth_param basic realm quillbox test\n";
+    }
+    if (auth.find("digest") != std::string::npos) {
+        std::ofstream(folder + "/digest.passwd") << account.user << ":" << account.digestPassword << "\n";
+        out << "auth_param digest program /usr/lib/squid/digest_file_auth " << folder << "/digest.passwd\n"
+            << "auth_param digest realm quillbox test\n";
+    }
+    if (auth.find("ntlm") != std::string::npos) {
+        out << "auth_param ntlm program /usr/lib/squid/ntlm_fake_auth\nauth_param ntlm children 2\n";
+    }
+    if (auth.empty()) {
+        out << "http_access allow all\n";
+    } else {
+        out << "acl users proxy_auth REQUIRED\nhttp_access allow users\nhttp_access deny all\n";
+    }
+    out.close();
+    // Started as root, Squid works as the proxy user: its files must be its.
+    if (const passwd* user = getpwnam("proxy")) {
+        const std::string command = "chown -R " + std::to_string(user->pw_uid) + " '" + folder + "'";
+        (void)!system(command.c_str());
+    }
+    launch({"timeout", "300", "squid", "-N", "-f", folder + "/squid.conf"}, port);
+}
+
+std::string Squid::log(const std::string& text) const {
+    std::string content;
+    for (int i = 0; i < 100; ++i) {
+        std::ifstream in(folder_ + "/access.log");
+        std::stringstream read;
+        read << in.rdbuf();
+        content = read.str();
+        if (text.empty() || content.find(text) != std::string::npos) break;
+        usleep(50000);
+    }
+    return content;
 }

@@ -47,6 +47,29 @@ public:
     MicroSocks(const std::string& user = "", const std::string& password = "");
 };
 
+// Squid on a free port with a configuration, cache, logs and pid file of
+// its own in folder, ending by itself after five minutes at the latest. It
+// asks for credentials when auth names methods ("basic", "digest", "ntlm",
+// several divided by spaces, offered in that order), and opens tunnels to
+// any port.
+class Squid : public ServerProcess {
+public:
+    struct Account {
+        std::string user;
+        std::string basicPassword;
+        std::string digestPassword;
+    };
+    Squid(const std::string& folder, const std::string& auth = "", const Account& account = Account());
+    // The access log: one line per request, with the user name it carried.
+    // Squid writes a line when a request has ended, which may be a little
+    // after the client saw its end: this waits up to five seconds for a line
+    // holding text, and returns the log as it is then.
+    std::string log(const std::string& text = "") const;
+
+private:
+    std::string folder_;
+};
+
 // A port nothing listens on.
 int freePort();
 

@@ -2,12 +2,15 @@
 // servers on 127.0.0.1, and what that build was configured with.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <curl/curl.h>
 #include <pcre.h>
 
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "net/http_transfer.h"
 #include "net/proxy_settings.h"
@@ -171,4 +174,84 @@ TEST_F(WinTransfer, HttpsThroughSchannel) {
     EXPECT_EQ(readFile(folder / "tls.bin"), "redirected");
 }
 
+// The user's Internet settings as the settings dialog stores them: a
+// binary record of flags (2: a manual proxy, 4: a configuration script) and
+// the proxy, bypass and script texts. The value in place before the test is
+// put back afterwards.
+class UsersInternetSettings {
+public:
+    UsersInternetSettings() {
+        RegCreateKeyExW(HKEY_CURRENT_USER, kPath, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key_, nullptr);
+        DWORD size = 0;
+        had_ = RegQueryValueExW(key_, kValue, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS;
+        old_.resize(size);
+        if (had_ && size) RegQueryValueExW(key_, kValue, nullptr, nullptr, old_.data(), &size);
+    }
+    ~UsersInternetSettings() {
+        if (had_) {
+            RegSetValueExW(key_, kValue, 0, REG_BINARY, old_.data(), static_cast<DWORD>(old_.size()));
+        } else {
+            RegDeleteValueW(key_, kValue);
+        }
+        RegCloseKey(key_);
+    }
+    bool set(DWORD flags, const std::string& proxy, const std::string& bypass, const std::string& script = "") {
+        std::vector<BYTE> record;
+        auto number = [&](DWORD n) { record.insert(record.end(), reinterpret_cast<BYTE*>(&n), reinterpret_cast<BYTE*>(&n) + 4); };
+        auto text = [&](const std::string& t) {
+            number(static_cast<DWORD>(t.size()));
+            record.insert(record.end(), t.begin(), t.end());
+        };
+        number(0x46);
+        number(1);
+        number(flags);
+        text(proxy);
+        text(bypass);
+        text(script);
+        for (int i = 0; i < 8; ++i) number(0);
+        return RegSetValueExW(key_, kValue, 0, REG_BINARY, record.data(), static_cast<DWORD>(record.size())) ==
+               ERROR_SUCCESS;
+    }
+
+private:
+    static constexpr const wchar_t* kPath = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections";
+    static constexpr const wchar_t* kValue = L"DefaultConnectionSettings";
+    HKEY key_ = nullptr;
+    bool had_ = false;
+    std::vector<BYTE> old_;
+};
+
+// With no proxy entered and none in the environment, the manual proxy of
+// the user's Internet settings serves, unless its bypass list names the
+// host; an entered or cleared proxy keeps its meaning.
+TEST_F(WinTransfer, ThroughTheUsersInternetSettings) {
+    const std::string http = environmentOr("QUILLBOX_TEST_HTTP_PROXY");
+    if (http.empty()) GTEST_SKIP() << "no proxies";
+    const std::string hostPort = http.substr(http.find("://") + 3);
+    writeFile(environmentOr("QUILLBOX_TEST_SERVER_ROOT") + "\\system.json", "{\"system\":1}");
+    const std::string expected = "{\"system\":1}";
+    const Text viaOnly = url("/via-only/system.json");
+    auto fetch = [&](const Text& location) { return downloadToMemory(location).value_or("<failed>"); };
+
+    UsersInternetSettings settings;
+    ASSERT_TRUE(settings.set(2, hostPort, ""));
+    EXPECT_EQ(fetch(viaOnly), expected) << "the manual proxy";
+    ASSERT_TRUE(settings.set(2, "http=" + hostPort + ";https=127.0.0.1:1", "*.example.com;127.0.0.*"));
+    EXPECT_NE(fetch(viaOnly).find("Error 502"), std::string::npos) << "the bypass list names the host";
+    ASSERT_TRUE(settings.set(2, "https=" + hostPort + ";http=127.0.0.1:1", "<local>"));
+    EXPECT_EQ(fetch(viaOnly), "<failed>") << "the proxy for http URLs is down";
+
+    // A configuration script. (Wine's WinHTTP answers with the script's
+    // first proxy only, so the fall to the next is tested on Linux.)
+    writeFile(environmentOr("QUILLBOX_TEST_SERVER_ROOT") + "\\proxy.pac",
+              "function FindProxyForURL(url, host) { return \"PROXY " + hostPort + "\"; }");
+    ASSERT_TRUE(settings.set(4, "", "", server + "/file/proxy.pac"));
+    EXPECT_EQ(fetch(viaOnly), expected) << "the script's proxy";
+
+    ASSERT_TRUE(settings.set(2, "http=" + hostPort, ""));
+    setProxySettings(Text());
+    EXPECT_NE(fetch(viaOnly).find("Error 502"), std::string::npos) << "cleared: straight to the server";
+}
+
 }  // namespace
+

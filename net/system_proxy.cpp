@@ -1,0 +1,125 @@
+#include "net/system_proxy.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include "net/proxy_settings.h"
+#include "platform/platform.h"
+
+namespace {
+
+std::string lower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+// Whether the environment holds name (even empty), as libcurl reads it: on
+// Windows from the process environment block, which the C library's copy
+// does not follow.
+bool variable(const char* name, std::string& value) {
+    Text text;
+    if (!platform::environmentVariable(platform::utf8ToText(name), text)) return false;
+    value = platform::textToAnsi(text);
+    return true;
+}
+
+// The scheme and the host of url, in lower case; an IPv6 host without its
+// brackets.
+void schemeAndHost(const std::string& url, std::string& scheme, std::string& host) {
+    const size_t colon = url.find("://");
+    scheme = colon == std::string::npos ? std::string("http") : lower(url.substr(0, colon));
+    size_t start = colon == std::string::npos ? 0 : colon + 3;
+    size_t end = url.find_first_of("/?#", start);
+    if (end == std::string::npos) end = url.size();
+    const size_t at = url.rfind('@', end);
+    if (at != std::string::npos && at >= start) start = at + 1;
+    std::string authority = url.substr(start, end - start);
+    if (!authority.empty() && authority[0] == '[') {
+        const size_t close = authority.find(']');
+        host = authority.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+    } else {
+        host = authority.substr(0, authority.find(':'));
+    }
+    host = lower(host);
+    while (!host.empty() && host.back() == '.') host.pop_back();
+}
+
+bool ipv4(const std::string& text, unsigned& address) {
+    unsigned parts[4];
+    char tail;
+    if (sscanf(text.c_str(), "%u.%u.%u.%u%c", &parts[0], &parts[1], &parts[2], &parts[3], &tail) != 4) return false;
+    address = 0;
+    for (unsigned part : parts) {
+        if (part > 255) return false;
+        address = address << 8 | part;
+    }
+    return true;
+}
+
+// libcurl's no_proxy rules: entries divided by commas or spaces; "*" alone
+// matches every host; a name matches itself and the names below it (a
+// leading dot is ignored); an IPv4 address matches itself, or its network
+// when a prefix length follows.
+bool excluded(const std::string& host, const std::string& list) {
+    if (list == "*") return true;
+    size_t pos = 0;
+    while (pos < list.size()) {
+        const size_t end = std::min(list.find_first_of(", ", pos), list.size());
+        std::string entry = lower(list.substr(pos, end - pos));
+        pos = end + 1;
+        if (!entry.empty() && entry[0] == '.') entry.erase(0, 1);
+        while (!entry.empty() && entry.back() == '.') entry.pop_back();
+        if (entry.empty()) continue;
+        unsigned address, network;
+        const size_t slash = entry.find('/');
+        if (ipv4(host, address) && ipv4(entry.substr(0, slash), network)) {
+            const int bits = slash == std::string::npos ? 32 : atoi(entry.c_str() + slash + 1);
+            if (bits < 0 || bits > 32) continue;
+            const unsigned mask = bits == 0 ? 0u : 0xFFFFFFFFu << (32 - bits);
+            if ((address & mask) == (network & mask)) return true;
+            continue;
+        }
+        if (host == entry) return true;
+        if (host.size() > entry.size() && host.compare(host.size() - entry.size(), entry.size(), entry) == 0 &&
+            host[host.size() - entry.size() - 1] == '.') {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool environmentDecidesProxy(const std::string& url) {
+    std::string scheme, host;
+    schemeAndHost(url, scheme, host);
+    // As for the proxy variables below, the first that exists counts.
+    std::string noProxy;
+    if ((variable("no_proxy", noProxy) || variable("NO_PROXY", noProxy)) && excluded(host, noProxy)) return true;
+
+    // libcurl takes the first of these that exists, even when it is empty;
+    // an empty one names no proxy. HTTP_PROXY is never read: a web server's
+    // CGI environment could set it from a request header.
+    std::string upper = scheme + "_PROXY";
+    for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    std::vector<std::string> names = {scheme + "_proxy"};
+    if (scheme != "http") names.push_back(upper);
+    names.push_back("all_proxy");
+    names.push_back("ALL_PROXY");
+    for (const std::string& name : names) {
+        std::string value;
+        if (variable(name.c_str(), value)) return !value.empty();
+    }
+    return false;
+}
+
+std::vector<std::string> systemProxiesForTransfer(const std::string& url) {
+    if (ProxySettings.set || environmentDecidesProxy(url)) return {};
+    std::vector<std::string> proxies = platform::systemProxiesFor(url, kSystemProxyTimeoutMs);
+    if (proxies.empty()) proxies.push_back("DIRECT");
+    return proxies;
+}
