@@ -61,17 +61,6 @@ Sample inChild(const std::function<bool()>& work) {
     return sample;
 }
 
-Sample medianOf(int runs, const std::function<Sample()>& once) {
-    std::vector<double> seconds;
-    long peak = 0;
-    for (int i = 0; i < runs; ++i) {
-        const Sample s = once();
-        seconds.push_back(s.seconds);
-        peak = std::max(peak, s.peakKb);
-    }
-    return {median(seconds), peak};
-}
-
 bool runCommand(const std::vector<std::string>& args) {
     fflush(stdout);
     const pid_t child = fork();
@@ -148,6 +137,29 @@ int proxyCost(const std::string& port, const std::string& what) {
     return 0;
 }
 
+// Runs of ours and of the reference, taken in pairs.
+struct Pairs {
+    std::vector<double> ours, theirs, ratios;
+    long oursPeak = 0, theirsPeak = 0;
+    void add(const Sample& a, const Sample& b) {
+        ours.push_back(a.seconds);
+        theirs.push_back(b.seconds);
+        ratios.push_back(b.seconds / a.seconds);  // of rates: higher is better for us
+        oursPeak = std::max(oursPeak, a.peakKb);
+        theirsPeak = std::max(theirsPeak, b.peakKb);
+    }
+    void rateRow(const char* what, long megabytes, const char* reference) const {
+        std::vector<double> sorted = ratios;
+        std::sort(sorted.begin(), sorted.end());
+        const double q1 = sorted[sorted.size() / 4], q3 = sorted[(sorted.size() * 3) / 4];
+        printf("| %-34s | %-22s %10.3f | %-22s %10.3f | %6.2f | throughput; ratio IQR %.2f-%.2f\n", what, "MB/s",
+               megabytes / median(ours), reference, megabytes / median(theirs), median(ratios), q1, q3);
+    }
+    void memoryRow(const char* what, const char* reference, const char* unit) const {
+        row(what, "KB", static_cast<double>(oursPeak), reference, static_cast<double>(theirsPeak), unit);
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -163,24 +175,29 @@ int main(int argc, char** argv) {
     printf("|%s|%s|%s|%s|\n", std::string(36, '-').c_str(), std::string(35, '-').c_str(),
            std::string(35, '-').c_str(), std::string(8, '-').c_str());
 
+    // Each run of ours is followed at once by its reference run, so that both
+    // meet the machine in the same state; the ratio is taken pair by pair,
+    // and its spread (the interquartile range) is shown beside it.
     for (long megabytes : {1L, 64L, 512L}) {
         const std::string url = base + "/stream/" + std::to_string(megabytes << 20);
         const Text wideUrl = platform::utf8ToText(url), wideTarget = platform::utf8ToText(target);
-        const int runs = megabytes >= 512 ? 3 : 5;
-        const Sample toFile = medianOf(runs, [&] { return inChild([&] { return downloadToFile(wideUrl, wideTarget) == 1; }); });
-        const Sample curlFile = medianOf(runs, [&] { return inChild([&] { return runCommand({"curl", "-s", "-o", target, url}); }); });
-        const Sample toMemory = medianOf(runs, [&] { return inChild([&] { return downloadToMemory(wideUrl).has_value(); }); });
-        const Sample curlNull = medianOf(runs, [&] { return inChild([&] { return runCommand({"curl", "-s", "-o", "/dev/null", url}); }); });
+        const int runs = megabytes >= 512 ? 5 : 9;
+        Pairs toFile, toMemory;
+        for (int i = 0; i < runs; ++i) {
+            toFile.add(inChild([&] { return downloadToFile(wideUrl, wideTarget) == 1; }),
+                       inChild([&] { return runCommand({"curl", "-s", "-o", target, url}); }));
+            toMemory.add(inChild([&] { return downloadToMemory(wideUrl).has_value(); }),
+                         inChild([&] { return runCommand({"curl", "-s", "-o", "/dev/null", url}); }));
+        }
         const std::string size = std::to_string(megabytes) + " MB";
-        row(("downloadToFile " + size).c_str(), "MB/s", megabytes / toFile.seconds, "curl -o file MB/s",
-            megabytes / curlFile.seconds, "throughput, higher is better");
-        row(("downloadToFile " + size + " peak RSS").c_str(), "KB", toFile.peakKb, "curl -o file KB",
-            curlFile.peakKb, "must not grow with the body");
-        row(("downloadToMemory " + size).c_str(), "MB/s", megabytes / toMemory.seconds, "curl -o /dev/null MB/s",
-            megabytes / curlNull.seconds, "throughput");
-        row(("downloadToMemory " + size + " peak RSS").c_str(), "KB", toMemory.peakKb, "curl -o /dev/null KB",
-            curlNull.peakKb, "holds the body, as it must");
+        toFile.rateRow(("downloadToFile " + size).c_str(), megabytes, "curl -o file MB/s");
+        toFile.memoryRow(("downloadToFile " + size + " peak RSS").c_str(), "curl -o file KB",
+                         "must not grow with the body");
+        toMemory.rateRow(("downloadToMemory " + size).c_str(), megabytes, "curl -o /dev/null MB/s");
+        toMemory.memoryRow(("downloadToMemory " + size + " peak RSS").c_str(), "curl -o /dev/null KB",
+                           "holds the body, as it must");
     }
+
     // A setup download with a live window: the transfer on its own thread,
     // the GUI thread serving its loop. Its rate beside the plain transfer,
     // the two interleaved; then the longest gap in the loop's service during
@@ -188,19 +205,18 @@ int main(int argc, char** argv) {
     {
         const std::string url = base + "/stream/" + std::to_string(512L << 20);
         const Text wideUrl = platform::utf8ToText(url), wideTarget = platform::utf8ToText(target);
-        std::vector<double> live, plain;
-        for (int i = 0; i < 3; ++i) {
-            plain.push_back(inChild([&] { return downloadToFile(wideUrl, wideTarget) == 1; }).seconds);
-            live.push_back(inChild([&] {
+        Pairs live;
+        for (int i = 0; i < 5; ++i) {
+            const Sample ours = inChild([&] {
                 SetupActivity activity;
                 int done = 0;
                 serveWindowWhile(nullptr, [&] { done = downloadToFile(wideUrl, wideTarget, &activity.transfer); },
                                  activity, nullptr);
                 return done == 1;
-            }).seconds);
+            });
+            live.add(ours, inChild([&] { return downloadToFile(wideUrl, wideTarget) == 1; }));
         }
-        row("live download 512 MB", "MB/s", 512 / median(live), "downloadToFile MB/s", 512 / median(plain),
-            "throughput, goal: ratio at least 0.95");
+        live.rateRow("live download 512 MB", 512, "downloadToFile MB/s");
         const double downloading = longestGap([&] {
             TransferControl control;
             downloadToFile(wideUrl, wideTarget, &control);
