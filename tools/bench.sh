@@ -18,6 +18,23 @@ export BENCH_SIGNED_FILE="$build/fixtures/signing/maker-signed.exe"
 export PATH="$build:$PATH"
 "$build/bench/bench_core" "$port" "$scratch"
 
+# Page assembly counted, not timed: the instructions the page tool executes
+# under callgrind for a 1 MB list beside an empty one, the same on every run.
+python3 - "$scratch/list-1mb.json" <<'PY'
+import json, sys
+json.dump({"quillbox": {"name": "q" * (1 << 20)}}, open(sys.argv[1], "w"))
+PY
+echo '{}' > "$scratch/list-empty.json"
+instructions() {
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$build/quillbox-page" "$1" en 2>&1 >/dev/null |
+    awk '/Collected/ {print $NF}'
+}
+big=$(instructions "$scratch/list-1mb.json")
+small=$(instructions "$scratch/list-empty.json")
+awk -v a="$big" -v b="$small" 'BEGIN { printf "| %-34s | %-22s %10.0f | %-22s %10.0f | %6.2f | %s\n",
+  "assemblePage, 1 MB list (counted)", "instructions", a, "{} instructions", b, (b > 0 ? a / b : 0),
+  "callgrind, the same on every run" }'
+
 # What asking the desktop's proxy settings costs each transfer: the settings
 # in a private store: none, a manual proxy (127.0.0.1 on its ignore list, so
 # the answer is DIRECT), and a PAC script from our server that answers DIRECT

@@ -18,7 +18,7 @@ debs=(
   patchelf librsvg2-bin xdg-utils imagemagick
   clang libclang-rt-14-dev
   xvfb xauth xdotool xclip x11-xserver-utils x11-utils
-  osslsigncode openssl tinyproxy microsocks squid
+  osslsigncode openssl tinyproxy microsocks squid valgrind
   libglib2.0-dev libglib2.0-bin gsettings-desktop-schemas
   glib-networking glib-networking-services libproxy1-plugin-webkit dbus-daemon
   chromium nodejs npm
