@@ -157,6 +157,28 @@ def temp_folder(name):
     return xsession.scratch_folder(BUILD, name)
 
 
+def shell_recorder(folder, log_name):
+    """xdg-open and gio that record each call's arguments as a line in
+    folder/log_name, in place of the shell's open action: returns the folder
+    to put first on PATH and the log."""
+    recorder = os.path.join(folder, "recorder")
+    os.makedirs(recorder)
+    log = os.path.join(folder, log_name)
+    for name in ("xdg-open", "gio"):
+        path = os.path.join(recorder, name)
+        with open(path, "w") as f:
+            f.write("#!/bin/sh\nprintf '%%s\\n' \"$*\" >> '%s'\n" % log)
+        os.chmod(path, 0o755)
+    return recorder, log
+
+
+def installed_mail_client(drive, folder, program):
+    """A mail client's program file where the detectors look for it."""
+    os.makedirs(os.path.join(drive, folder), exist_ok=True)
+    with open(os.path.join(drive, folder, program), "wb") as f:
+        f.write(b"MZ " + program.encode())
+
+
 def drive_c(folder, runtime=True):
     """A folder that stands for drive C:, with the web view runtime folder
     unless a test is about its absence."""

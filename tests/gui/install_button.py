@@ -11,24 +11,11 @@ import guitest as g
 
 folder = g.temp_folder("install")
 drive = g.drive_c(folder)
-tb = os.path.join(drive, "Program Files", "Mozilla Thunderbird")
-os.makedirs(tb)
-with open(os.path.join(tb, "thunderbird.exe"), "wb") as f:
-    f.write(b"MZ thunderbird")
-office = os.path.join(drive, "Program Files", "Microsoft Office", "root", "Office16")
-os.makedirs(office)
-with open(os.path.join(office, "outlook.exe"), "wb") as f:
-    f.write(b"MZ outlook")
+g.installed_mail_client(drive, os.path.join("Program Files", "Mozilla Thunderbird"), "thunderbird.exe")
+g.installed_mail_client(drive, os.path.join("Program Files", "Microsoft Office", "root", "Office16"), "outlook.exe")
 tmp = os.path.join(folder, "tmp")
 os.makedirs(tmp)
-recorder = os.path.join(folder, "recorder")
-os.makedirs(recorder)
-calls = os.path.join(folder, "started.txt")
-for name in ("xdg-open", "gio"):
-    path = os.path.join(recorder, name)
-    with open(path, "w") as f:
-        f.write("#!/bin/sh\nprintf '%%s\\n' \"$*\" >> '%s'\n" % calls)
-    os.chmod(path, 0o755)
+recorder, calls = g.shell_recorder(folder, "started.txt")
 signing = os.path.join(g.BUILD, "fixtures", "signing")
 for source, target in (("maker-signed.exe", "tb-setup.exe"), ("unsigned.exe", "ol-setup.exe")):
     with open(os.path.join(signing, source), "rb") as f, open(os.path.join(folder, target), "wb") as out:

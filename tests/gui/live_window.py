@@ -14,20 +14,10 @@ import guitest as g
 
 folder = g.temp_folder("live")
 drive = g.drive_c(folder)
-tb = os.path.join(drive, "Program Files", "Mozilla Thunderbird")
-os.makedirs(tb)
-with open(os.path.join(tb, "thunderbird.exe"), "wb") as f:
-    f.write(b"MZ thunderbird")
+g.installed_mail_client(drive, os.path.join("Program Files", "Mozilla Thunderbird"), "thunderbird.exe")
 tmp = os.path.join(folder, "tmp")
 os.makedirs(tmp)
-recorder = os.path.join(folder, "recorder")
-os.makedirs(recorder)
-calls = os.path.join(folder, "started.txt")
-for name in ("xdg-open", "gio"):
-    path = os.path.join(recorder, name)
-    with open(path, "w") as f:
-        f.write("#!/bin/sh\nprintf '%%s\\n' \"$*\" >> '%s'\n" % calls)
-    os.chmod(path, 0o755)
+recorder, calls = g.shell_recorder(folder, "started.txt")
 signing = os.path.join(g.BUILD, "fixtures", "signing")
 for target in ("sized.exe", "unsized.exe", "closing.exe"):
     shutil.copy(os.path.join(signing, "maker-signed.exe"), os.path.join(folder, target))

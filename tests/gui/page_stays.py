@@ -13,14 +13,7 @@ import guitest as g
 
 folder = g.temp_folder("stays")
 drive = g.drive_c(folder)
-recorder = os.path.join(folder, "recorder")
-os.makedirs(recorder)
-opened_log = os.path.join(folder, "opened.txt")
-for name in ("xdg-open", "gio"):
-    path = os.path.join(recorder, name)
-    with open(path, "w") as f:
-        f.write("#!/bin/sh\nprintf '%%s\\n' \"$*\" >> '%s'\n" % opened_log)
-    os.chmod(path, 0o755)
+recorder, opened_log = g.shell_recorder(folder, "opened.txt")
 server = g.HttpServer(folder)
 refused = server.url("/refused/")
 

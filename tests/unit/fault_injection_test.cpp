@@ -18,23 +18,19 @@
 #include "net/update_list.h"
 #include "setup/handlers.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/process_values.h"
 #include "tests/support/scripted_gui.h"
 #include "tests/support/test_server.h"
 #include "ui/assemble_page.h"
 
 namespace {
 
-class Faults : public ::testing::Test {
+class Faults : public ProcessValuesTest {
 protected:
     void SetUp() override {
+        ProcessValuesTest::SetUp();
         ASSERT_GT(server.port(), 0);
-        ProxySettings = ProxySettingsRecord{};
-        setProcessValues(u"");
-        fillCatalogue();
-        ActiveLanguage = u"en";
-        scripted::reset();
     }
-    void TearDown() override { ProxySettings = ProxySettingsRecord{}; }
 
     EnvGuard noProxy{"http_proxy", nullptr};
     TempFolder root{"faults"};

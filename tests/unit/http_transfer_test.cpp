@@ -6,17 +6,17 @@
 #include "net/http_transfer.h"
 #include "net/proxy_settings.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/process_values.h"
 #include "tests/support/test_server.h"
 
 namespace {
 
-class HttpTransfer : public ::testing::Test {
+class HttpTransfer : public ProcessValuesTest {
 protected:
     void SetUp() override {
-        ProxySettings = ProxySettingsRecord{};
+        ProcessValuesTest::SetUp();
         ASSERT_GT(server.port(), 0);
     }
-    void TearDown() override { ProxySettings = ProxySettingsRecord{}; }
 
     // The request headers the server saw on its last request to path.
     nlohmann::json lastHeaders(const std::string& path) {

@@ -7,21 +7,12 @@
 #include "app/values.h"
 #include "net/proxy_settings.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/process_values.h"
 #include "tests/support/scripted_gui.h"
 
 namespace {
 
-class ProxyPrompt : public ::testing::Test {
-protected:
-    void SetUp() override {
-        setProcessValues(u"https://example.invalid/update.json");
-        fillCatalogue();
-        ActiveLanguage = u"en";
-        ProxySettings = ProxySettingsRecord{};
-        lastProxyInput.clear();
-        scripted::reset();
-    }
-};
+class ProxyPrompt : public ProcessValuesTest {};
 
 struct EntryCase {
     const char* name;

@@ -16,6 +16,7 @@
 #include "net/system_proxy.h"
 #include "net/update_list.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/process_values.h"
 #include "tests/support/scripted_gui.h"
 #include "tests/support/test_server.h"
 
@@ -107,16 +108,13 @@ TEST(EnvironmentProxy, DecidesByLibcurlsRules) {
     }
 }
 
-class ProxyFixture : public ::testing::Test {
+class ProxyFixture : public ProcessValuesTest {
 protected:
     void SetUp() override {
+        ProcessValuesTest::SetUp();
         ASSERT_GT(server.port(), 0);
-        ProxySettings = ProxySettingsRecord{};
-        lastProxyInput.clear();
-        scripted::reset();
         writeFile(root / "update.json", "{\"quillbox\":{}}");
     }
-    void TearDown() override { ProxySettings = ProxySettingsRecord{}; }
 
     // Whether the server's last request for path came through Squid.
     bool cameThroughSquid(const std::string& path) {

@@ -11,6 +11,7 @@
 #include "net/proxy_settings.h"
 #include "setup/handlers.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/process_values.h"
 #include "tests/support/scripted_gui.h"
 #include "tests/support/test_server.h"
 
@@ -66,15 +67,11 @@ TEST(SetupTargetPath, LastSegmentOfTheUrlPath) {
     EXPECT_EQ(lastPathSegment(u"setup.exe"), u"setup.exe");
 }
 
-class SetupHandlers : public ::testing::Test {
+class SetupHandlers : public ProcessValuesTest {
 protected:
     void SetUp() override {
+        ProcessValuesTest::SetUp();
         ASSERT_GT(server.port(), 0);
-        setProcessValues(u"");
-        fillCatalogue();
-        ProxySettings = ProxySettingsRecord{};
-        ActiveLanguage = u"en";
-        scripted::reset();
         writeFile(root / "setup.exe", readFile(signingFixture("maker-signed.exe")));
         writeFile(root / "other/setup.exe", readFile(signingFixture("other-signed.exe")));
         writeFile(root / "unsigned.exe", readFile(signingFixture("unsigned.exe")));

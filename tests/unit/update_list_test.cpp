@@ -13,6 +13,7 @@
 #include "net/proxy_settings.h"
 #include "net/update_list.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/process_values.h"
 #include "tests/support/scripted_gui.h"
 #include "tests/support/test_server.h"
 
@@ -21,15 +22,12 @@ namespace {
 const Text kValidPrefix = u"No valid JSON file! Maybe the proxy server returned an error?\r"
                           u"The first few received characters were: \"";
 
-class UpdateListLoop : public ::testing::Test {
+class UpdateListLoop : public ProcessValuesTest {
 protected:
     void SetUp() override {
+        ProcessValuesTest::SetUp();
         ASSERT_GT(server.port(), 0);
-        ProxySettings = ProxySettingsRecord{};
-        lastProxyInput.clear();
-        scripted::reset();
     }
-    void TearDown() override { ProxySettings = ProxySettingsRecord{}; }
     void use(const std::string& location) {
         setProcessValues(T(location));
         fillCatalogue();

@@ -12,6 +12,7 @@
 #include "probe/webview_runtime.h"
 #include "resources/runtime_installer.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/process_values.h"
 #include "tests/support/scripted_gui.h"
 
 namespace {
@@ -45,13 +46,10 @@ TEST(WebViewRuntime, PresentOnlyWhenAFixedFolderIsAFolder) {
     }
 }
 
-class RuntimeInstaller : public ::testing::Test {
+class RuntimeInstaller : public ProcessValuesTest {
 protected:
     void SetUp() override {
-        setProcessValues(u"https://example.invalid/update.json");
-        fillCatalogue();
-        ActiveLanguage = u"en";
-        scripted::reset();
+        ProcessValuesTest::SetUp();
         platform::setDriveCFolder(drive.path());
     }
     std::string installerPath() const { return tmp / kInstaller; }
