@@ -16,9 +16,9 @@ TEST(FileSharing, AnUnsharedOpenLocksOthersOut) {
     EXPECT_FALSE(other.openForRead(path, platform::Share::Exclusive));
     EXPECT_FALSE(other.create(path, platform::Share::Read));
     EXPECT_FALSE(platform::deleteFile(path));
-    EXPECT_EQ(readFile(folder / "list.json"), "{}");  // nothing lost
 
     holder.close();
+    EXPECT_EQ(readFile(folder / "list.json"), "{}");  // nothing lost
     EXPECT_TRUE(other.openForRead(path, platform::Share::Exclusive));
     other.close();
     EXPECT_TRUE(platform::deleteFile(path));
@@ -48,7 +48,13 @@ TEST(FileSharing, CreateReplacesAndRefusesWhatWindowsRefuses) {
     file.close();
     EXPECT_EQ(readFile(folder / "old.bin"), "");
 
+    // A colon inside a name is refused too; on Windows it names a stream of
+    // the file before it, which NTFS allows, so only the Linux layer shows it.
+#ifdef _WIN32
+    for (const char* name : {"a<b", "a>b", "a\"b", "a|b", "a?b", "a*b", "a\x01" "b"}) {
+#else
     for (const char* name : {"a<b", "a>b", "a:b", "a\"b", "a|b", "a?b", "a*b", "a\x01" "b"}) {
+#endif
         EXPECT_FALSE(file.create(T(folder / name), platform::Share::Read)) << name;
         EXPECT_FALSE(fileExists(folder / name)) << name;
     }

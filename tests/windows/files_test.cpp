@@ -175,60 +175,6 @@ TEST(WinMailClients, NewOutlookWithoutLocalAppDataLooksAtTheCurrentDrive) {
 
 namespace {
 
-TEST(WinFileSharing, TheShareModesOfTheProgramsOpeners) {
-    TempFolder folder("share");
-    const Text path = T(folder / "list.json");
-    writeFile(folder / "list.json", "{}");
-    {
-        // Not shared: nobody else gets in, not even to delete it.
-        platform::File holder;
-        ASSERT_TRUE(holder.openForRead(path, platform::Share::Exclusive));
-        platform::File other;
-        EXPECT_FALSE(other.openForRead(path, platform::Share::Read));
-        EXPECT_FALSE(other.create(path, platform::Share::Read));
-        EXPECT_FALSE(platform::deleteFile(path));
-    }
-    EXPECT_EQ(readFile(folder / "list.json"), "{}") << "nothing lost";
-    {
-        // Shared for reading: readers that share writing are refused, since
-        // the holder writes; once it only reads, readers get in, writers not.
-        platform::File writer;
-        ASSERT_TRUE(writer.create(path, platform::Share::Read));
-        EXPECT_EQ(writer.write("abc", 3), 3u);
-        platform::File reader;
-        EXPECT_FALSE(reader.openForRead(path, platform::Share::Read));
-        writer.close();
-        platform::File held;
-        ASSERT_TRUE(held.openForRead(path, platform::Share::Read));
-        EXPECT_TRUE(reader.openForRead(path, platform::Share::Read));
-        char buffer[8];
-        EXPECT_EQ(reader.read(buffer, sizeof buffer), 3u);
-        platform::File truncating;
-        EXPECT_FALSE(truncating.openAndTruncate(path, platform::Share::Read));
-        EXPECT_FALSE(platform::deleteFile(path));
-    }
-    EXPECT_TRUE(platform::deleteFile(path));
-    EXPECT_FALSE(fileExists(folder / "list.json"));
-
-    // Names Windows refuses, a folder in the file's place, a path below a file.
-    platform::File file;
-    for (const char* name : {"a<b", "a>b", "a\"b", "a|b", "a?b", "a*b", "a\x01" "b"}) {
-        EXPECT_FALSE(file.create(T(folder / name), platform::Share::Read)) << name;
-    }
-    makeFolders(folder / "dir");
-    EXPECT_FALSE(file.create(T(folder / "dir"), platform::Share::Read));
-    EXPECT_FALSE(platform::deleteFile(T(folder / "dir")));
-    writeFile(folder / "old.bin", "old content");
-    EXPECT_FALSE(file.create(T(folder / "old.bin/below"), platform::Share::Read));
-    ASSERT_TRUE(file.create(T(folder / "old.bin"), platform::Share::Read));
-    file.close();
-    EXPECT_EQ(readFile(folder / "old.bin"), "") << "created over an old file: emptied";
-}
-
-}  // namespace
-
-namespace {
-
 TEST(WinSystem, Environment) {
     // Longer than a first buffer, with characters outside ASCII; empty is
     // not unset.
