@@ -304,3 +304,23 @@ REPORTER = ('<img src="data:," style="display:none" onerror="setTimeout(function
             "var o=[].map.call(document.querySelectorAll('#other .entry'),function(e){return e.className+'|'+e.querySelector('.entryTitle').textContent});"
             "(new Image()).src='%s?'+encodeURIComponent(JSON.stringify({recommended:r,other:o,title:document.querySelector('h1').textContent}));"
             '},500)">')
+
+
+def latest_report(server, prefix="/report?"):
+    """The JSON that a script in the page sent last to the test server, as
+    the query of a request for prefix, or None."""
+    import json
+    import urllib.parse
+    reports = [r["path"] for r in requests(server) if r["path"].startswith(prefix)]
+    return json.loads(urllib.parse.unquote(reports[-1].split("?", 1)[1])) if reports else None
+
+
+def wait_report(server, condition, what="the expected state", timeout=30, prefix="/report?"):
+    """Waits until the page's latest report meets condition; returns it."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        report = latest_report(server, prefix)
+        if report and condition(report):
+            return report
+        time.sleep(0.1)
+    fail("the page did not report %s (last: %r)" % (what, latest_report(server, prefix)))

@@ -5,7 +5,6 @@ import json
 import os
 import stat
 import time
-import urllib.parse
 
 import guitest as g
 
@@ -39,19 +38,8 @@ with open(os.path.join(folder, "update.json"), "w") as f:
     json.dump(products, f)
 
 
-def latest_report():
-    reports = [r["path"] for r in g.requests(server) if r["path"].startswith("/report?")]
-    return json.loads(urllib.parse.unquote(reports[-1].split("?", 1)[1])) if reports else None
-
-
 def wait_report(condition, timeout=30):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        report = latest_report()
-        if report and condition(report):
-            return report
-        time.sleep(0.2)
-    g.fail("the page did not report the expected state")
+    return g.wait_report(server, condition, timeout=timeout)
 
 
 def click(window, button):

@@ -7,8 +7,6 @@ import os
 import shutil
 import subprocess
 import time
-import urllib.parse
-import urllib.request
 
 import guitest as g
 
@@ -61,18 +59,11 @@ PING = os.path.join(g.BUILD, "tools", "wm-ping")
 
 
 def latest_report():
-    reports = [r["path"] for r in g.requests(server) if r["path"].startswith("/report?")]
-    return json.loads(urllib.parse.unquote(reports[-1].split("?", 1)[1])) if reports else None
+    return g.latest_report(server)
 
 
 def wait_report(condition, what, timeout=30):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        report = latest_report()
-        if report and condition(report):
-            return report
-        time.sleep(0.1)
-    g.fail("the page did not report %s (last: %r)" % (what, latest_report()))
+    return g.wait_report(server, condition, what, timeout)
 
 
 def click(window, x, y):

@@ -35,6 +35,14 @@ private:
     bool had_;
 };
 
+// Unsets, for one scope, every proxy variable of the environment that
+// libcurl reads, so a developer's own proxy cannot reach a test.
+struct NoProxyEnvironment {
+    EnvGuard http{"http_proxy", nullptr}, httpUpper{"HTTP_PROXY", nullptr}, https{"https_proxy", nullptr},
+        httpsUpper{"HTTPS_PROXY", nullptr}, all{"all_proxy", nullptr}, allUpper{"ALL_PROXY", nullptr},
+        no{"no_proxy", nullptr}, noUpper{"NO_PROXY", nullptr};
+};
+
 // Makes a folder the current one for one scope.
 class CurrentFolder {
 public:

@@ -27,9 +27,7 @@ protected:
         return nlohmann::json();
     }
 
-    EnvGuard noHttp{"http_proxy", nullptr}, noHttps{"https_proxy", nullptr}, noAll{"all_proxy", nullptr},
-        noHttpUpper{"HTTP_PROXY", nullptr}, noAllUpper{"ALL_PROXY", nullptr}, noNo{"no_proxy", nullptr},
-        noNoUpper{"NO_PROXY", nullptr};
+    NoProxyEnvironment noProxy;
     TempFolder root{"http"};
     HttpTestServer server{root.path()};
 };

@@ -127,9 +127,7 @@ protected:
     }
     std::string squidEntry(const Squid& squid) { return "127.0.0.1:" + std::to_string(squid.port()); }
 
-    EnvGuard noHttp{"http_proxy", nullptr}, noHttps{"https_proxy", nullptr}, noHttpsUpper{"HTTPS_PROXY", nullptr},
-        noAll{"all_proxy", nullptr}, noAllUpper{"ALL_PROXY", nullptr}, noNo{"no_proxy", nullptr},
-        noNoUpper{"NO_PROXY", nullptr};
+    NoProxyEnvironment noProxy;
     TempFolder root{"proxies"};
     HttpTestServer server{root.path()};
 };
