@@ -54,6 +54,13 @@ KNOWN_DLLS = {"advapi32.dll", "clbcatq.dll", "combase.dll", "comdlg32.dll", "com
               "nsi.dll", "ntdll.dll", "ole32.dll", "oleaut32.dll", "psapi.dll", "rpcrt4.dll", "sechost.dll",
               "setupapi.dll", "shcore.dll", "shell32.dll", "shlwapi.dll", "ucrtbase.dll", "user32.dll", "win32u.dll",
               "wldap32.dll", "ws2_32.dll"}
+# What Wine's own WinHTTP (which the proxy lookup loads from the system
+# folder) loads late, when it first needs them: Wine's delay loader looks
+# beside the program first whatever the process asked for, where Windows
+# takes the process's default directories, the system folder. Planted beside
+# the program, Wine would run a marker in their place and crash, so they are
+# planted in the current folder only.
+WINE_DELAY_LOADS = {"dhcpcsvc.dll", "iphlpapi.dll", "jsproxy.dll"}
 LOADED = re.compile(r'Loaded L"(.*?)" at [0-9A-Fa-f]+: (builtin|native)')
 
 
@@ -120,7 +127,8 @@ try:
     for layout in ("current folder", "current folder and beside the program"):
         for name in names:
             shutil.copy(MARKER, os.path.join(cwd, name))
-            if layout != "current folder" and name != "libwebview.dll" and name not in KNOWN_DLLS:
+            if (layout != "current folder" and name != "libwebview.dll" and name not in KNOWN_DLLS and
+                    name not in WINE_DELAY_LOADS):
                 shutil.copy(MARKER, os.path.join(app, name))
         for scenario, url in scenarios.items():
             what = "%s, planted in the %s" % (scenario, layout)
