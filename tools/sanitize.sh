@@ -4,6 +4,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build/sanitize}
+[ $# -gt 0 ] && shift  # the rest goes to ctest
 seconds=${QUILLBOX_FUZZ_SECONDS:-5}
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DQUILLBOX_SANITIZE=ON -DQUILLBOX_FUZZ_SECONDS="$seconds" \
