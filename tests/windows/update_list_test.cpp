@@ -28,23 +28,12 @@ protected:
     TempFolder folder{"list"};
 };
 
-TEST_F(WinUpdateList, LocalFileEncodings) {
-    struct Case {
-        const char* name;
-        std::string bytes;
-        Text text;
-    } cases[] = {
-        {"UTF-8 without a mark", "{\"n\":\"M\xC3\xBC" "ller\"}", u"{\"n\":\"Müller\"}"},
-        {"UTF-8 with a mark", "\xEF\xBB\xBF{\"n\":\"\xC3\xA4\"}", u"{\"n\":\"ä\"}"},
-        {"UTF-16 little-endian", std::string("\xFF\xFE{\0\xE4\0}\0\x01", 9), u"{ä}"},
-        {"ANSI (Windows-1252)", "{\"n\":\"M\xFCller \x80\"}", u"{\"n\":\"Müller €\"}"},
-        {"zero bytes dropped", std::string("{\0}", 3), u"{}"},
-    };
-    for (const Case& c : cases) {
-        writeFile(folder / "update.json", c.bytes);
-        use(folder.path() + "\\update.json");
-        EXPECT_EQ(fetchUpdateList(), c.text) << c.name;
-    }
+// Read through CreateFileW and decoded by the system's converters; the
+// decoding table itself is shared with the Linux build.
+TEST_F(WinUpdateList, ALocalFileIsReadAndDecoded) {
+    writeFile(folder / "update.json", "\xEF\xBB\xBF{\"n\":\"M\xC3\xBC" "ller\"}");
+    use(folder.path() + "\\update.json");
+    EXPECT_EQ(fetchUpdateList(), u"{\"n\":\"M\u00FCller\"}");
 }
 
 TEST_F(WinUpdateList, AFileThatAnotherProgramHoldsCannotBeRead) {
