@@ -6,14 +6,13 @@
 #include <cstdlib>
 
 #include "net/proxy_settings.h"
+#include "platform/common.h"
 #include "platform/platform.h"
 
 namespace {
 
 std::string lower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    for (char& c : text) c = platform::asciiLower(c);
     return text;
 }
 

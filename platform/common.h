@@ -61,6 +61,7 @@ struct DialogOutcome {
 // A-Z to a-z; every other character stays, as Windows' ordinal
 // case-insensitive comparisons of ASCII names do.
 char16_t asciiLower(char16_t c);
+char asciiLower(char c);
 // Whether text begins with prefix, ignoring the case of ASCII letters.
 bool startsWithCaseless(const Text& text, const Text& prefix);
 

@@ -51,7 +51,6 @@ bool appendComponents(const Text& rest, std::string& out, bool allowWildcards) {
 
 // Wildcard match of FindFirstFileW: "*" any run, "?" one character, case-insensitive.
 bool wildcardMatch(const char16_t* pattern, const char16_t* name) {
-    auto lower = asciiLower;
     if (*pattern == 0) return *name == 0;
     if (*pattern == u'*') {
         for (const char16_t* p = name;; ++p) {
@@ -60,7 +59,7 @@ bool wildcardMatch(const char16_t* pattern, const char16_t* name) {
         }
     }
     if (*name == 0) return false;
-    if (*pattern != u'?' && lower(*pattern) != lower(*name)) return false;
+    if (*pattern != u'?' && asciiLower(*pattern) != asciiLower(*name)) return false;
     return wildcardMatch(pattern + 1, name + 1);
 }
 
