@@ -37,7 +37,9 @@ def program_env(extra=None):
     env = dict(os.environ)
     for key in ("http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "no_proxy"):
         env.pop(key, None)
-    env.setdefault("LC_ALL", "en_US.UTF-8")
+    # English, with file names passed to the system as UTF-8 (a locale
+    # that is not installed would leave Wine only ASCII for them).
+    env.setdefault("LC_ALL", "C.UTF-8")
     env.update(extra or {})
     return env
 
