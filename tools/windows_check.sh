@@ -24,7 +24,9 @@ if [ "${QUILLBOX_WINE_SESSION:-}" = 1 ]; then
   # Unmanaged windows close at once (a managed one waits 2 s for a window
   # manager that bare Xvfb does not have).
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 </dev/null
-  ctest --test-dir "$build/windows/$QUILLBOX_WINE_ARCH" --output-on-failure --timeout 900
+  # QUILLBOX_WINE_TESTS, a CTest pattern, runs only those suites.
+  ctest --test-dir "$build/windows/$QUILLBOX_WINE_ARCH" --output-on-failure --timeout 900 \
+    ${QUILLBOX_WINE_TESTS:+-R "$QUILLBOX_WINE_TESTS"}
   exit
 fi
 

@@ -56,6 +56,37 @@ EnvGuard::~EnvGuard() {
     else unsetenv(name_.c_str());
 }
 
+FixtureDrive::FixtureDrive() {
+    const std::string base = std::string(QUILLBOX_BINARY_DIR) + "/test-area";
+    makeFolders(base);
+    std::string pattern = base + "/drive-XXXXXX";
+    root_ = mkdtemp(&pattern[0]) ? pattern : base + "/drive";
+    platform::setDriveCFolder(root_);
+}
+
+FixtureDrive::~FixtureDrive() {
+    platform::setDriveCFolder("");
+    const std::string command = "rm -rf '" + root_ + "'";
+    (void)!system(command.c_str());
+}
+
+std::string FixtureDrive::native(const std::string& below) const { return root_ + "/" + below; }
+
+bool FixtureDrive::file(const std::string& below, const std::string& bytes) {
+    if (fileExists(native(below))) return false;
+    writeFile(native(below), bytes);
+    return fileExists(native(below));
+}
+
+bool FixtureDrive::folder(const std::string& below) {
+    if (fileExists(native(below))) return false;
+    makeFolders(native(below));
+    return fileExists(native(below));
+}
+
+// The Linux layer knows drive C: only.
+char missingDriveLetter() { return 'D'; }
+
 CurrentFolder::CurrentFolder(const std::string& path) {
     char buffer[4096];
     if (getcwd(buffer, sizeof buffer)) old_ = buffer;

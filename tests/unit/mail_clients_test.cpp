@@ -1,4 +1,4 @@
-// The detectors over fixture folders that stand for drive C:.
+// The detectors over drive C: as each layer has it.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -51,11 +51,10 @@ TEST(MailClients, DetectorsOverFixtureDrives) {
         {"new outlook: the WindowsApps program", detectOutlookNew, {apps}, {}, {}, true},
     };
     for (const DetectorCase& c : cases) {
-        TempFolder drive("drive");
-        for (const std::string& file : c.files) writeFile(drive / file, "MZ");
-        for (const std::string& file : c.empties) writeFile(drive / file, "");
-        for (const std::string& folder : c.folders) makeFolders(drive / folder);
-        platform::setDriveCFolder(drive.path());
+        FixtureDrive drive;
+        for (const std::string& file : c.files) ASSERT_TRUE(drive.file(file)) << c.name << ": " << file;
+        for (const std::string& file : c.empties) ASSERT_TRUE(drive.file(file, "")) << c.name << ": " << file;
+        for (const std::string& folder : c.folders) ASSERT_TRUE(drive.folder(folder)) << c.name << ": " << folder;
         EnvGuard local("LOCALAPPDATA", "C:\\Users\\anna\\AppData\\Local");
         const std::string expected = c.found ? FoundReplyYes : FoundReplyNo;
         EXPECT_EQ(c.detector(u"[]"), expected) << c.name;
@@ -66,17 +65,14 @@ TEST(MailClients, DetectorsOverFixtureDrives) {
 }
 
 TEST(MailClients, NewOutlookWithoutLocalAppData) {
-    TempFolder drive("drive");
-    makeFolders(drive / "Packages/Microsoft.OutlookForWindows_1");
-    platform::setDriveCFolder(drive.path());
+    EnvGuard local("LOCALAPPDATA", nullptr);
     {
         // "\Packages\" at the root of the current drive.
-        EnvGuard local("LOCALAPPDATA", nullptr);
+        FixtureDrive drive;
+        ASSERT_TRUE(drive.folder("Packages/Microsoft.OutlookForWindows_1"));
         EXPECT_EQ(detectOutlookNew(u"[]"), FoundReplyYes);
     }
-    TempFolder other("drive");
-    platform::setDriveCFolder(other.path());
-    EnvGuard local("LOCALAPPDATA", nullptr);
+    FixtureDrive other;
     EXPECT_EQ(detectOutlookNew(u"[]"), FoundReplyNo);
 }
 

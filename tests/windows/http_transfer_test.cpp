@@ -14,7 +14,7 @@
 
 #include "net/http_transfer.h"
 #include "net/proxy_settings.h"
-#include "tests/windows/win_fixtures.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "setup/runner.h"
 #include "setup/signature.h"
 #include "tests/support/scripted_gui.h"
-#include "tests/windows/win_fixtures.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "net/proxy_settings.h"
 #include "net/update_list.h"
 #include "tests/support/scripted_gui.h"
-#include "tests/windows/win_fixtures.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 

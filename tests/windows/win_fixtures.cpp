@@ -1,7 +1,7 @@
 // tests/support/fixtures.h for the Wine suites: fixture folders in the
 // user's temporary folder on the prefix's drive C:, written with the wide
 // file functions.
-#include "tests/windows/win_fixtures.h"
+#include "tests/support/fixtures.h"
 
 #include <windows.h>
 
@@ -39,9 +39,25 @@ TempFolder::TempFolder(const std::string& name) {
 
 TempFolder::~TempFolder() { removeTree(path_); }
 
+namespace {
+
+// The extended form of a path with a drive, which passes paths longer than
+// MAX_PATH (and than CreateDirectoryW's 248 characters); it takes
+// backslashes only.
+std::string extendedForm(const std::string& path) {
+    if (path.size() < 3 || path[1] != ':') return path;
+    std::string extended = "\\\\?\\" + path;
+    std::replace(extended.begin(), extended.end(), '/', '\\');
+    return extended;
+}
+
+}  // namespace
+
 void makeFolders(const std::string& path) {
-    for (size_t i = 3; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '/' || path[i] == '\\') CreateDirectoryW(W(path.substr(0, i)).c_str(), nullptr);
+    const std::string extended = extendedForm(path);
+    if (extended == path) return;
+    for (size_t i = 7; i <= extended.size(); ++i) {
+        if (i == extended.size() || extended[i] == '\\') CreateDirectoryW(W(extended.substr(0, i)).c_str(), nullptr);
     }
 }
 
@@ -66,7 +82,9 @@ std::string readFile(const std::string& path) {
     return bytes;
 }
 
-bool fileExists(const std::string& path) { return GetFileAttributesW(W(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool fileExists(const std::string& path) {
+    return GetFileAttributesW(W(extendedForm(path)).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 EnvGuard::EnvGuard(const char* name, const char* value) : name_(name) {
     wchar_t buffer[32768];
@@ -113,19 +131,70 @@ void removeTree(const std::string& path) {
     RemoveDirectoryW(W(path).c_str());
 }
 
-FixedFolders::~FixedFolders() {
-    for (const std::string& top : tops_) removeTree(top);
+FixtureDrive::FixtureDrive() : root_("C:") {
+    wchar_t previous[MAX_PATH];
+    if (GetCurrentDirectoryW(MAX_PATH, previous)) previousFolder_ = fromW(previous);
+    SetCurrentDirectoryW(L"C:\\");
 }
 
-bool FixedFolders::add(const std::string& top, const std::string& below, const std::string& content, bool isFolder) {
-    if (std::find(tops_.begin(), tops_.end(), top) == tops_.end()) {
-        if (fileExists(top)) return false;
-        tops_.push_back(top);
+FixtureDrive::~FixtureDrive() {
+    for (auto made = made_.rbegin(); made != made_.rend(); ++made) removeTree(*made);
+    if (!previousFolder_.empty()) SetCurrentDirectoryW(W(previousFolder_).c_str());
+}
+
+std::string FixtureDrive::native(const std::string& below) const {
+    std::string path = root_ + "\\" + below;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+namespace {
+
+// The first folder of path below the drive that is not there yet.
+std::string firstMissing(const std::string& path) {
+    for (size_t i = 3; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '\\') continue;
+        if (!fileExists(path.substr(0, i))) return path.substr(0, i);
     }
-    const std::string path = top + "\\" + below;
-    if (isFolder) makeFolders(path);
-    else writeFile(path, content);
+    return std::string();
+}
+
+}  // namespace
+
+bool FixtureDrive::file(const std::string& below, const std::string& bytes) {
+    const std::string path = native(below);
+    const std::string missing = firstMissing(path);
+    if (missing.empty()) return false;
+    made_.push_back(missing);
+    writeFile(path, bytes);
     return fileExists(path);
+}
+
+bool FixtureDrive::folder(const std::string& below) {
+    const std::string path = native(below);
+    const std::string missing = firstMissing(path);
+    if (missing.empty()) return false;
+    made_.push_back(missing);
+    makeFolders(path);
+    return fileExists(path);
+}
+
+char missingDriveLetter() {
+    const DWORD drives = GetLogicalDrives();
+    for (char letter = 'Q'; letter <= 'Y'; ++letter) {
+        if (!(drives & (1u << (letter - 'A')))) return letter;
+    }
+    return 'B';
+}
+
+CurrentFolder::CurrentFolder(const std::string& path) {
+    wchar_t previous[MAX_PATH];
+    if (GetCurrentDirectoryW(MAX_PATH, previous)) old_ = fromW(previous);
+    SetCurrentDirectoryW(W(path).c_str());
+}
+
+CurrentFolder::~CurrentFolder() {
+    if (!old_.empty()) SetCurrentDirectoryW(W(old_).c_str());
 }
 
 std::string programFolder() {
@@ -147,4 +216,10 @@ bool waitForFile(const std::string& path, int milliseconds) {
         Sleep(50);
     }
     return complete();
+}
+
+std::string shortPathName(const std::string& path) {
+    wchar_t buffer[MAX_PATH];
+    const DWORD n = GetShortPathNameW(W(path).c_str(), buffer, MAX_PATH);
+    return n == 0 || n >= MAX_PATH ? std::string() : fromW(buffer);
 }
