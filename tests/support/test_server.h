@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/sockets.h"
+
 class ServerProcess {
 public:
     ServerProcess() = default;
@@ -69,27 +71,3 @@ public:
 private:
     std::string folder_;
 };
-
-// A port nothing listens on.
-int freePort();
-
-// A port on 127.0.0.1 that takes connections into its queue and never
-// answers: tells whether a client connected at all.
-class SilentListener {
-public:
-    SilentListener();
-    ~SilentListener();
-    SilentListener(const SilentListener&) = delete;
-    SilentListener& operator=(const SilentListener&) = delete;
-
-    int port() const { return port_; }
-    // Whether a connection is waiting in the queue.
-    bool connected() const;
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
-
-// GET through no proxy at all, for reading a test server's records.
-std::string plainGet(int port, const std::string& path);
