@@ -89,6 +89,14 @@ private:
     std::string old_;
 };
 
+// A file URL for a path of this layer ("file:///C:/a/b.json" on Windows).
+inline std::string fileUrl(std::string path) {
+    for (char& c : path) {
+        if (c == '\\') c = '/';
+    }
+    return (path.front() == '/' ? "file://" : "file:///") + path;
+}
+
 inline Text T(const std::string& utf8) { return platform::utf8ToText(utf8); }
 inline std::string U(const Text& text) { return platform::textToUtf8(text); }
 

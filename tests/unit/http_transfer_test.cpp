@@ -72,15 +72,11 @@ TEST_F(HttpTransfer, FailuresLeaveNoBlockAndNoFile) {
 // and the transfer options name HTTP and HTTPS on both.
 TEST_F(HttpTransfer, OnlyHttpAndHttpsRedirectsIncluded) {
     writeFile(folder / "local.bin", "a local file");
-    std::string fileUrl = "file:///" + folder / "local.bin";
-    for (char& c : fileUrl) {
-        if (c == '\\') c = '/';
-    }
     SilentListener listener;
     ASSERT_GT(listener.port(), 0);
     const std::string listening = "127.0.0.1:" + std::to_string(listener.port());
     const std::string refused[] = {
-        fileUrl,
+        fileUrl(folder / "local.bin"),
         "file://" + listening + "/share/setup.exe",
         "ftp://" + listening + "/setup.exe",
         "gopher://" + listening + "/1setup.exe",

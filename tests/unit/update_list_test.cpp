@@ -1,11 +1,13 @@
 // The update list: decoding, acceptance, and the loop's questions, answered
 // through the scripted message box.
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cstdio>
+#endif
 
 #include "app/catalogue.h"
 #include "app/message_box.h"
@@ -15,7 +17,8 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/process_values.h"
 #include "tests/support/scripted_gui.h"
-#include "tests/support/test_server.h"
+#include "tests/support/sockets.h"
+#include "tests/support/test_site.h"
 
 namespace {
 
@@ -26,7 +29,7 @@ class UpdateListLoop : public ProcessValuesTest {
 protected:
     void SetUp() override {
         ProcessValuesTest::SetUp();
-        ASSERT_GT(server.port(), 0);
+        if (!site.running()) GTEST_SKIP() << "no test server";
     }
     void use(const std::string& location) {
         setProcessValues(T(location));
@@ -34,20 +37,19 @@ protected:
         ActiveLanguage = u"en";
     }
 
-    EnvGuard noProxy{"http_proxy", nullptr};
-    TempFolder root{"list"};
-    HttpTestServer server{root.path()};
+    NoProxyEnvironment noProxy;
+    TestSite site;
 };
 
 TEST_F(UpdateListLoop, EveryFailureAsksWithItsKeyAndExtract) {
-    writeFile(root / "two-spaces.json", "  {\"a\":1}");
-    writeFile(root / "linefeed.json", "\n{\"a\":1}");
-    writeFile(root / "letters.json", std::string(100, 'x'));
-    writeFile(root / "crlf.json", "a\r\nb");
-    writeFile(root / "spaces.json", std::string(50, ' '));
-    writeFile(root / "tab.json", "\t{}");
-    writeFile(root / "html.json", "<html>\r\n\t<body>Proxy error</body>\r\n</html>");
-    writeFile(root / "zero-first.json", std::string("\0{\"a\":1}", 8));
+    writeFile(site.file("two-spaces.json"), "  {\"a\":1}");
+    writeFile(site.file("linefeed.json"), "\n{\"a\":1}");
+    writeFile(site.file("letters.json"), std::string(100, 'x'));
+    writeFile(site.file("crlf.json"), "a\r\nb");
+    writeFile(site.file("spaces.json"), std::string(50, ' '));
+    writeFile(site.file("tab.json"), "\t{}");
+    writeFile(site.file("html.json"), "<html>\r\n\t<body>Proxy error</body>\r\n</html>");
+    writeFile(site.file("zero-first.json"), std::string("\0{\"a\":1}", 8));
 
     const std::string refused = "http://127.0.0.1:" + std::to_string(freePort()) + "/update.json";
     SilentListener listener;
@@ -57,28 +59,28 @@ TEST_F(UpdateListLoop, EveryFailureAsksWithItsKeyAndExtract) {
         const char* key;         // nullptr: accepted
         std::string expected;    // the extract, or the list accepted
     } cases[] = {
-        {server.url("/file/two-spaces.json"), nullptr, "  {\"a\":1}"},
+        {site.url("/file/two-spaces.json"), nullptr, "  {\"a\":1}"},
         {refused, "errUpdateJson", ""},
         {"https://127.0.0.1:1/update.json", "errUpdateJson", ""},
-        {server.url("/empty"), "errUpdateJson", ""},
-        {server.url("/bom"), "errUpdateValid", "\xEF\xBB\xBF{\"a\":1}"},
-        {server.url("/zero"), nullptr, "{\"a\":1}"},
-        {server.url("/file/zero-first.json"), "errUpdateJson", ""},  // cut at its first byte: nothing
-        {server.url("/status/404"), "errUpdateValid", "<!DOCTYPE html><html><head><title>404</t"},
-        {server.url("/file/linefeed.json"), "errUpdateValid", "{\"a\":1}"},
-        {server.url("/file/letters.json"), "errUpdateValid", std::string(40, 'x')},
-        {server.url("/file/crlf.json"), "errUpdateValid", "ab"},
-        {server.url("/file/spaces.json"), "errUpdateValid", std::string(40, ' ')},
-        {server.url("/file/tab.json"), "errUpdateValid", "{}"},
-        {server.url("/file/html.json"), "errUpdateValid", "<html><body>Proxy error</body></htm"},
+        {site.url("/empty"), "errUpdateJson", ""},
+        {site.url("/bom"), "errUpdateValid", "\xEF\xBB\xBF{\"a\":1}"},
+        {site.url("/zero"), nullptr, "{\"a\":1}"},
+        {site.url("/file/zero-first.json"), "errUpdateJson", ""},  // cut at its first byte: nothing
+        {site.url("/status/404"), "errUpdateValid", "<!DOCTYPE html><html><head><title>404</t"},
+        {site.url("/file/linefeed.json"), "errUpdateValid", "{\"a\":1}"},
+        {site.url("/file/letters.json"), "errUpdateValid", std::string(40, 'x')},
+        {site.url("/file/crlf.json"), "errUpdateValid", "ab"},
+        {site.url("/file/spaces.json"), "errUpdateValid", std::string(40, ' ')},
+        {site.url("/file/tab.json"), "errUpdateValid", "{}"},
+        {site.url("/file/html.json"), "errUpdateValid", "<html><body>Proxy error</body></htm"},
         {"HTTPS://127.0.0.1/update.json", "errUpdateJson", ""},  // not "http": a file path
-        {root / "missing.json", "errUpdateJson", ""},
-        {root / "two-spaces.json", nullptr, "  {\"a\":1}"},  // read by the program itself
+        {site.file("missing.json"), "errUpdateJson", ""},
+        {site.file("two-spaces.json"), nullptr, "  {\"a\":1}"},  // read by the program itself
         // HTTP and HTTPS only, redirects included.
-        {server.url("/location?file://" + root / "two-spaces.json"), "errUpdateJson", ""},
-        {server.url("/location?ftp://" + listening + "/update.json"), "errUpdateJson", ""},
-        {server.url("/location?gopher://" + listening + "/1update.json"), "errUpdateJson", ""},
-        {server.url("/location?" + server.url("/file/two-spaces.json")), nullptr, "  {\"a\":1}"},
+        {site.url("/location?" + fileUrl(site.file("two-spaces.json"))), "errUpdateJson", ""},
+        {site.url("/location?ftp://" + listening + "/update.json"), "errUpdateJson", ""},
+        {site.url("/location?gopher://" + listening + "/1update.json"), "errUpdateJson", ""},
+        {site.url("/location?" + site.url("/file/two-spaces.json")), nullptr, "  {\"a\":1}"},
     };
     for (const Case& c : cases) {
         use(c.location);
@@ -108,47 +110,59 @@ TEST_F(UpdateListLoop, EveryFailureAsksWithItsKeyAndExtract) {
 }
 
 TEST_F(UpdateListLoop, YesOpensTheProxyPromptAndFetchesAgain) {
-    use(server.url("/status/502"));
+    use(site.url("/status/502"));
     scripted::boxAnswers = {BoxAnswer::Yes, BoxAnswer::Yes, BoxAnswer::NotShown};  // no box could be shown: read as No
     EXPECT_FALSE(runUpdateListLoop().has_value());
     EXPECT_EQ(scripted::boxes.size(), 3u);
     EXPECT_EQ(scripted::prompts.size(), 2u);  // cancelled each time: nothing stored
     EXPECT_FALSE(ProxySettings.set);
 
-    // A proxy entered at the prompt applies to the next attempt.
-    TempFolder proxyFolder("tinyproxy");
-    TinyProxy proxy(proxyFolder.path());
-    writeFile(root / "list.json", "{\"quillbox\":{}}");
-    use(server.url("/via-only/list.json"));
+    // A proxy entered at the prompt applies to the next attempt: the list
+    // is served only through a proxy.
+    OpenProxies proxies;
+    if (proxies.http.empty()) GTEST_SKIP() << "no proxy";
+    const std::string hostPort = proxies.http.substr(proxies.http.find("://") + 3);
+    writeFile(site.file("list.json"), "{\"quillbox\":{}}");
+    use(site.url("/via-only/list.json"));
     scripted::reset();
     scripted::boxAnswers = {BoxAnswer::Yes};
-    scripted::dialogAnswers = {T("  127.0.0.1:" + std::to_string(proxy.port()) + " ")};
+    scripted::dialogAnswers = {T("  " + hostPort + " ")};
     const auto list = runUpdateListLoop();
     ASSERT_TRUE(list.has_value());
     EXPECT_EQ(*list, u"{\"quillbox\":{}}");
-    EXPECT_EQ(ProxySettings.server, "http://127.0.0.1:" + std::to_string(proxy.port()));
-    EXPECT_NE(proxy.log().find("/via-only/list.json"), std::string::npos);
+    EXPECT_EQ(ProxySettings.server, "http://" + hostPort);
 }
 
-TEST(UpdateListFile, ReadsALocalFileButNotALockedOne) {
+TEST_F(UpdateListLoop, ReadsALocalFileButNotOneAnotherProgramHolds) {
     TempFolder folder("local");
-    writeFile(folder / "update.json", "\xEF\xBB\xBF  {\"a\":1}");
-    setProcessValues(T(folder / "update.json"));
-    EXPECT_EQ(fetchUpdateList(), u"  {\"a\":1}");
+    writeFile(folder / "update.json", "\xEF\xBB\xBF  {\"n\":\"M\xC3\xBCller\"}");
+    use(folder / "update.json");
+    EXPECT_EQ(fetchUpdateList(), u"  {\"n\":\"M\u00FCller\"}");
 
-    platform::File holder;
-    ASSERT_TRUE(holder.openForRead(T(folder / "update.json"), platform::Share::Exclusive));
-    EXPECT_EQ(fetchUpdateList(), u"");
-    holder.close();
+    // Held by another reader, even one that shares reading: the program
+    // reads its list unshared.
+    for (const platform::Share share : {platform::Share::Exclusive, platform::Share::Read}) {
+        platform::File holder;
+        ASSERT_TRUE(holder.openForRead(T(folder / "update.json"), share));
+        EXPECT_EQ(fetchUpdateList(), u"");
+        scripted::reset();
+        scripted::boxAnswers = {BoxAnswer::No};
+        EXPECT_FALSE(runUpdateListLoop().has_value());
+        ASSERT_EQ(scripted::boxes.size(), 1u);
+        EXPECT_EQ(scripted::boxes[0].flags, 20u);
+        EXPECT_NE(scripted::boxes[0].text.find(T(folder / "update.json")), Text::npos) << "the path is named";
+    }
+    EXPECT_EQ(fetchUpdateList(), u"  {\"n\":\"M\u00FCller\"}");
     writeFile(folder / "update.json", "");
     EXPECT_EQ(fetchUpdateList(), u"");
 }
 
+#ifndef _WIN32
 
 // While it is fetched, a large list is held once as the bytes received and
 // once as the text: the fetch in a child process of its own, whose peak
 // memory is measured past what it held before. A third copy (of the bytes)
-// would add another size.
+// would add another size. (Linux only: a child process and its peak.)
 TEST_F(UpdateListLoop, ALargeListIsHeldAsBytesAndAsTextOnly) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's own memory hides the program's";
@@ -158,8 +172,8 @@ TEST_F(UpdateListLoop, ALargeListIsHeldAsBytesAndAsTextOnly) {
 #endif
 #endif
     const size_t size = 64u << 20;
-    writeFile(root / "large.json", "{\"a\":\"" + std::string(size - 8, 'q') + "\"}");
-    use(server.url("/file/large.json"));
+    writeFile(site.file("large.json"), "{\"a\":\"" + std::string(size - 8, 'q') + "\"}");
+    use(site.url("/file/large.json"));
     std::fflush(stdout);
     const pid_t child = fork();
     if (child == 0) {
@@ -178,5 +192,7 @@ TEST_F(UpdateListLoop, ALargeListIsHeldAsBytesAndAsTextOnly) {
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
+
+#endif
 
 }  // namespace

@@ -11,7 +11,6 @@ import winetest as w
 folder = w.temp_folder("unit")
 servers = w.Servers(folder)
 try:
-    shutil.copy(os.path.join(w.SOURCE, "tests", "fixtures", "update-sample.json"), servers.root)
     fixtures = os.path.join(w.BUILD, "fixtures", "signing")
     if not os.path.exists(os.path.join(fixtures, "maker-signed.exe")):
         subprocess.run([sys.executable, os.path.join(w.SOURCE, "tools", "signing_fixtures.py"), fixtures],
