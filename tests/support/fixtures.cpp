@@ -128,3 +128,5 @@ std::vector<std::string> ShellRecorder::calls(size_t expected, int timeoutMs) co
 std::string signingFixture(const std::string& name) {
     return std::string(QUILLBOX_BINARY_DIR) + "/fixtures/signing/" + name;
 }
+
+std::string testProgram(const std::string& name) { return std::string(QUILLBOX_BINARY_DIR) + "/tools/" + name; }

@@ -114,6 +114,10 @@ private:
     EnvGuard path_;
 };
 
+// A program the build made for the tests (tests/support/*_program.c), by
+// its full path.
+std::string testProgram(const std::string& name);
+
 // The signed test setups, made at build time by tools/signing_fixtures.py.
 std::string signingFixture(const std::string& name);
 

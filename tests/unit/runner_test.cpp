@@ -1,5 +1,5 @@
 // Programs started with their output captured, and the Windows rules for
-// splitting a command line.
+// splitting a command line, over a test program of each layer.
 #include <gtest/gtest.h>
 
 #include "setup/runner.h"
@@ -7,38 +7,52 @@
 
 namespace {
 
+const Text kOutput = T(testProgram("quillbox-test-output"));
+
+Text withoutSeparators(const Text& collected, char16_t separator) {
+    Text out;
+    for (char16_t c : collected) {
+        if (c != separator) out += c;
+    }
+    return out;
+}
+
 TEST(RunAndCapture, CollectsEverythingWithSeparators) {
     struct Case {
         const char* name;
-        Text parameters;  // for /bin/sh
-        std::string expected;  // with the separators taken out
+        Text parameters;
+        Text expected;  // with the separators taken out
     } cases[] = {
-        {"no output", u"-c \"exit 0\"", ""},
-        {"late output", u"-c \"sleep 0.4; printf late\"", "late"},
-        {"a zero byte ends its piece", u"-c \"printf 'ab\\0cd'\"", "ab"},
+        {"no output", u"", u""},
+        {"late output", u"sleep 400 bytes 6c617465", u"late"},
+        {"a zero byte ends its piece", u"bytes 6162006364", u"ab"},
         // More than a pipe holds, written just before the program ends: it is
         // still in the pipe when the end is seen.
-        {"output left after the end", u"-c \"head -c 300000 /dev/zero | tr '\\0' x\"", std::string(300000, 'x')},
+        {"output left after the end", u"repeat 300000 x", Text(300000, u'x')},
+        {"pieces in the ANSI code page", u"bytes 80e4", u"\u20AC\u00E4"},
     };
     for (const Case& c : cases) {
-        const Text out = runAndCapture(u"/bin/sh", c.parameters, Text(), u"\r", true);
-        std::string joined;
-        for (char16_t ch : out) {
-            if (ch != u'\r') joined += static_cast<char>(ch);
-        }
-        EXPECT_EQ(joined, c.expected) << c.name;
+        const Text out = runAndCapture(kOutput, c.parameters, Text(), u"\r", true);
+        EXPECT_EQ(withoutSeparators(out, u'\r'), c.expected) << c.name;
         if (!c.expected.empty()) {
             EXPECT_EQ(out.back(), u'\r') << c.name << ": a separator follows every piece";
         }
     }
-    EXPECT_EQ(runAndCapture(u"/bin/sh", u"-c \"printf '\\200\\344'\"", Text(), u"|", true), u"\u20AC\u00E4|");
+    EXPECT_EQ(runAndCapture(kOutput, u"bytes 80e4", Text(), u"|", true), u"\u20AC\u00E4|");
 }
 
 TEST(RunAndCapture, AProgramThatCannotStartGivesTheEmptyText) {
     EXPECT_EQ(runAndCapture(u"no-such-program.exe", Text(), Text(), u"\r", true), u"");
-    EXPECT_EQ(runAndCapture(u"/bin/sh", u"-c pwd", u"C:\\no\\such\\folder", u"\r", true), u"");
+    EXPECT_EQ(runAndCapture(u"C:\\no\\such\\program.exe", Text(), Text(), u"\r", true), u"");
+    EXPECT_EQ(runAndCapture(u"", Text(), Text(), u"\r", true), u"");
+    EXPECT_EQ(runAndCapture(kOutput, u"cwd", u"C:\\no\\such\\folder", u"\r", true), u"");
+}
+
+TEST(RunAndCapture, RunsInTheWorkingDirectoryItIsGiven) {
     TempFolder folder("cwd");
-    EXPECT_EQ(runAndCapture(u"/bin/sh", u"-c pwd", T(folder.path()), u"", true), T(folder.path() + "\n"));
+    makeFolders(folder / "work");
+    const std::string work = kWindowsLayer ? folder.path() + "\\work" : folder / "work";
+    EXPECT_EQ(runAndCapture(kOutput, u"cwd", T(work), u"", true), T(work + "\n"));
 }
 
 TEST(RunAndCapture, CommandLinesAreSplitByTheWindowsRules) {
@@ -54,11 +68,15 @@ TEST(RunAndCapture, CommandLinesAreSplitByTheWindowsRules) {
         {u"Get-AuthenticodeSignature -LiteralPath 'C:\\a b\\s.exe'", "Get-AuthenticodeSignature\n-LiteralPath\n'C:\\a\nb\\s.exe'\n"},
     };
     for (const Case& c : cases) {
-        const Text out = runAndCapture(u"/bin/sh", u"-c \"printf '%s\\n' \\\"$@\\\"\" sh " + c.parameters, Text(), u"", true);
+        const Text out = runAndCapture(kOutput, u"args " + c.parameters, Text(), u"", true);
         EXPECT_EQ(U(out), c.argv) << U(c.parameters);
     }
 }
 
+#ifndef _WIN32
+
+// Linux only: the shell's open action is the desktop's (the Windows layer's
+// starts are in tests/windows/runner_test.cpp).
 TEST(StartDocument, ProgramsStartDirectlyAndDocumentsThroughTheShell) {
     ShellRecorder shell;
     TempFolder folder("start");
@@ -75,5 +93,7 @@ TEST(StartDocument, ProgramsStartDirectlyAndDocumentsThroughTheShell) {
     for (int i = 0; i < 100 && !fileExists(folder / "started"); ++i) usleep(50000);
     EXPECT_TRUE(fileExists(folder / "started"));
 }
+
+#endif
 
 }  // namespace

@@ -1,7 +1,8 @@
-// Starting programs through CreateProcessW and the shell, and the signature
-// check against the powershell.exe that Wine provides (a stub that prints
-// nothing), under the Windows hardening: programs named without a folder
-// come from the system folder, and a started file is named in full.
+// What only the Windows layer shows of starting programs: CreateProcessW
+// and the shell, and the signature check against the powershell.exe that
+// Wine provides (a stub that prints nothing), under the Windows hardening:
+// programs named without a folder come from the system folder, and a
+// started file is named in full. The captured output is in tests/unit/.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -30,44 +31,9 @@ bool copyProgram(const std::string& name, const std::string& target) {
     return CopyFileW(W(programFolder() + name).c_str(), W(target).c_str(), FALSE) != 0;
 }
 
-Text withoutSeparators(const Text& collected) {
-    Text out;
-    for (char16_t c : collected) {
-        if (c != u'|') out += c;
-    }
-    return out;
-}
-
-TEST(WinRunner, CollectsTheOutputOfCmd) {
-    TempFolder folder("run");
-    std::string big;
-    for (int i = 0; i < 4000; ++i) big += "line " + std::to_string(i) + " of a long output\r\n";
-    writeFile(folder / "big.txt", big);
-    writeFile(folder / "ansi.txt", "M\xFCller \x80\r\n");
-    struct Case {
-        const char* name;
-        std::string parameters;
-        Text output;
-    } cases[] = {
-        {"a line", "/c echo hello", u"hello\r\n"},
-        {"nothing written", "/c exit 3", u""},
-        {"more than a pipe holds", "/c type \"" + folder.path() + "\\big.txt\"", T(big)},
-        {"decoded in the ANSI code page", "/c type \"" + folder.path() + "\\ansi.txt\"", u"Müller €\r\n"},
-    };
-    for (const Case& c : cases) {
-        const Text collected = runAndCapture(u"cmd.exe", T(c.parameters), Text(), u"|", true);
-        EXPECT_EQ(withoutSeparators(collected), c.output) << c.name;
-        // The separator follows every piece, so the text ends with one.
-        if (!c.output.empty()) {
-            EXPECT_EQ(collected.back(), u'|') << c.name;
-        }
-    }
-    EXPECT_EQ(withoutSeparators(runAndCapture(u"cmd.exe", u"/c cd", T(folder.path()), u"|", true)),
-              T(folder.path()) + u"\r\n")
-        << "the working directory";
-}
-
 TEST(WinRunner, ProgramsWithoutAFolderComeFromTheSystemFolderOnly) {
+    EXPECT_EQ(runAndCapture(u"cmd.exe", u"/c echo hello", Text(), u"|", true), u"hello\r\n|") << "a system program";
+
     // Beside us but not in the system folder: not found by name.
     const Text fake = T(programFolder() + kFakePowerShell);
     ASSERT_GT(pathSize(fake), 0) << "built beside the test program";
@@ -90,9 +56,6 @@ TEST(WinRunner, ProgramsWithoutAFolderComeFromTheSystemFolderOnly) {
     if (fileExists(signedSetup)) {
         EXPECT_EQ(verifySignature(T(signedSetup), u"CN=tolvane"), 0);
     }
-
-    EXPECT_EQ(runAndCapture(u"C:\\no\\such\\program.exe", u"", Text(), u"\r", true), u"");
-    EXPECT_EQ(runAndCapture(u"", u"", Text(), u"\r", true), u"");
 }
 
 TEST(WinStartDocument, StartsTheFileItNamesAndNothingElse) {

@@ -223,3 +223,5 @@ std::string shortPathName(const std::string& path) {
     const DWORD n = GetShortPathNameW(W(path).c_str(), buffer, MAX_PATH);
     return n == 0 || n >= MAX_PATH ? std::string() : fromW(buffer);
 }
+
+std::string testProgram(const std::string& name) { return programFolder() + name + ".exe"; }
