@@ -1,8 +1,6 @@
 // The disk cache option joins WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "tests/support/fixtures.h"
 #include "ui/webview_host.h"
 
@@ -12,8 +10,8 @@ const char* kVariable = "WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS";
 const Text kOption = u"--disk-cache-dir=\"C:\\Temp\\\\WebView2_Cache\"";
 
 std::string current() {
-    const char* value = getenv(kVariable);
-    return value ? value : "<unset>";
+    Text value;
+    return platform::environmentVariable(T(kVariable), value) ? U(value) : "<unset>";
 }
 
 TEST(BrowserArgument, AddedOnceAndOnlyWhereItFits) {

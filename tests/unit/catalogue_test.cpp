@@ -49,6 +49,11 @@ TEST_F(Catalogue, LocaleGivesCodeAndTexts) {
     }
 }
 
+#ifndef _WIN32
+
+// Linux only: the locale comes from the environment, which a test can
+// change. Windows takes it from the user's settings; tests/windows/language.py
+// starts the program under each.
 TEST_F(Catalogue, ThreadLocaleFollowsTheProcessLocale) {
     struct { const char* lang; unsigned locale; } cases[] = {
         {"de_DE.UTF-8", 0x0407}, {"de_CH.UTF-8", 0x0807}, {"fr_FR.UTF-8", 0x040C}, {"fr_CA", 0x0C0C},
@@ -71,6 +76,8 @@ TEST_F(Catalogue, ActiveLanguageIsChosenOnceAtTheFirstLookup) {
     EnvGuard later("LC_ALL", "fr_FR.UTF-8");
     EXPECT_EQ(localizedMessage(u"winHeader"), u"quillbox Setup-Auswahl");
 }
+
+#endif
 
 TEST_F(Catalogue, PlaceholdersAndEscapes) {
     ActiveLanguage = u"en";

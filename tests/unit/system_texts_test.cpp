@@ -153,6 +153,22 @@ TEST_F(SystemTexts, CatalogueHoldsExactlyTheseTexts) {
     }
 }
 
+// Whichever language the running system's locale chose.
+TEST_F(SystemTexts, TheChosenLanguageShowsItsTexts) {
+    localizedMessage(u"errProxy");
+    const char16_t* ExpectedEntry::*column = ActiveLanguage == u"de"   ? &ExpectedEntry::de
+                                             : ActiveLanguage == u"fr" ? &ExpectedEntry::fr
+                                                                       : &ExpectedEntry::en;
+    for (const ExpectedEntry& expected : kCatalogue) {
+        EXPECT_EQ(localizedMessage(expected.key), shown(expected.*column)) << U(ActiveLanguage) << " " << U(expected.key);
+    }
+}
+
+#ifndef _WIN32
+
+// Linux only: the locale comes from the environment. Windows takes it from
+// the user's settings at the start; tests/windows/language.py starts the
+// program under each.
 TEST_F(SystemTexts, EachLocaleShowsItsLanguagesTexts) {
     struct Case {
         const char* locale;
@@ -177,6 +193,8 @@ TEST_F(SystemTexts, EachLocaleShowsItsLanguagesTexts) {
         EXPECT_EQ(ActiveLanguage, c.active) << c.locale;
     }
 }
+
+#endif
 
 TEST_F(SystemTexts, LanguageTableHoldsTheBuiltInCodes) {
     ASSERT_EQ(LanguageTable.size(), 91u);
