@@ -76,7 +76,7 @@ TEST(RunAndCapture, CommandLinesAreSplitByTheWindowsRules) {
 #ifndef _WIN32
 
 // Linux only: the shell's open action is the desktop's (the Windows layer's
-// starts are in tests/windows/runner_test.cpp).
+// starts are in tests/windows/win_start_test.cpp).
 TEST(StartDocument, ProgramsStartDirectlyAndDocumentsThroughTheShell) {
     ShellRecorder shell;
     TempFolder folder("start");
