@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "app/catalogue.h"
 #include "app/path_size.h"
 #include "app/values.h"
@@ -32,7 +34,10 @@ bool copyProgram(const std::string& name, const std::string& target) {
 }
 
 TEST(WinRunner, ProgramsWithoutAFolderComeFromTheSystemFolderOnly) {
-    EXPECT_EQ(runAndCapture(u"cmd.exe", u"/c echo hello", Text(), u"|", true), u"hello\r\n|") << "a system program";
+    // A system program; cmd.exe writes its line in pieces of its choosing.
+    Text echoed = runAndCapture(u"cmd.exe", u"/c echo hello", Text(), u"|", true);
+    echoed.erase(std::remove(echoed.begin(), echoed.end(), u'|'), echoed.end());
+    EXPECT_EQ(echoed, u"hello\r\n");
 
     // Beside us but not in the system folder: not found by name.
     const Text fake = T(programFolder() + kFakePowerShell);
