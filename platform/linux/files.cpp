@@ -70,22 +70,24 @@ bool wildcardMatch(const char16_t* pattern, const char16_t* name) {
 constexpr off_t kMarkBase = 0x7000000000000000LL;
 enum Mark { kHasRead = 0, kHasWrite = 1, kDeniesRead = 2, kDeniesWrite = 3 };
 
-bool markHeldByOthers(int fd, Mark mark) {
+// The one-byte lock that stands for a mark.
+struct flock markLock(short type, Mark mark) {
     struct flock lock = {};
-    lock.l_type = F_WRLCK;
+    lock.l_type = type;
     lock.l_whence = SEEK_SET;
     lock.l_start = kMarkBase + mark;
     lock.l_len = 1;
+    return lock;
+}
+
+bool markHeldByOthers(int fd, Mark mark) {
+    struct flock lock = markLock(F_WRLCK, mark);
     if (fcntl(fd, F_OFD_GETLK, &lock) != 0) return false;
     return lock.l_type != F_UNLCK;
 }
 
 bool setMark(int fd, Mark mark) {
-    struct flock lock = {};
-    lock.l_type = F_RDLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = kMarkBase + mark;
-    lock.l_len = 1;
+    struct flock lock = markLock(F_RDLCK, mark);
     return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
