@@ -6,17 +6,26 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-TempFolder::TempFolder(const std::string& name) {
+namespace {
+
+// A new folder under the build's test area.
+std::string freshFolder(const std::string& name) {
     const std::string base = std::string(QUILLBOX_BINARY_DIR) + "/test-area";
     makeFolders(base);
     std::string pattern = base + "/" + name + "-XXXXXX";
-    path_ = mkdtemp(&pattern[0]) ? pattern : base + "/" + name;
+    return mkdtemp(&pattern[0]) ? pattern : base + "/" + name;
 }
 
-TempFolder::~TempFolder() {
-    const std::string command = "rm -rf '" + path_ + "'";
+void removeFolder(const std::string& path) {
+    const std::string command = "rm -rf '" + path + "'";
     (void)!system(command.c_str());
 }
+
+}  // namespace
+
+TempFolder::TempFolder(const std::string& name) : path_(freshFolder(name)) {}
+
+TempFolder::~TempFolder() { removeFolder(path_); }
 
 void writeFile(const std::string& path, const std::string& bytes) {
     const size_t slash = path.rfind('/');
@@ -56,18 +65,11 @@ EnvGuard::~EnvGuard() {
     else unsetenv(name_.c_str());
 }
 
-FixtureDrive::FixtureDrive() {
-    const std::string base = std::string(QUILLBOX_BINARY_DIR) + "/test-area";
-    makeFolders(base);
-    std::string pattern = base + "/drive-XXXXXX";
-    root_ = mkdtemp(&pattern[0]) ? pattern : base + "/drive";
-    platform::setDriveCFolder(root_);
-}
+FixtureDrive::FixtureDrive() : root_(freshFolder("drive")) { platform::setDriveCFolder(root_); }
 
 FixtureDrive::~FixtureDrive() {
     platform::setDriveCFolder("");
-    const std::string command = "rm -rf '" + root_ + "'";
-    (void)!system(command.c_str());
+    removeFolder(root_);
 }
 
 std::string FixtureDrive::native(const std::string& below) const { return root_ + "/" + below; }
