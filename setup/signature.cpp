@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/text.h"
+#include "platform/common.h"
 #include "setup/runner.h"
 
 namespace {
@@ -47,26 +48,114 @@ bool isSectionHeader(const Text& trimmed) {
     return trimmed.size() >= 2 && trimmed.front() == u'[' && trimmed.back() == u']';
 }
 
-// The text of the signer certificate's [Subject] section: what follows the
-// header up to the next section or property.
-Text subjectSection(const std::vector<Text>& reportLines) {
-    Text section;
+bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+// The signer certificate's subject as one line. Format-List indents a
+// multi-line value to the column where its first line began, and wraps a line
+// longer than the console at the console's width, going on in that column on
+// the next line; the pieces of a wrapped name join with nothing between them.
+// The subject ends at the blank line before the next section.
+Text subjectName(const std::vector<Text>& reportLines) {
+    Text name;
+    size_t column = 0;
     bool inside = false;
     for (const Text& line : reportLines) {
-        const Text trimmed = trimBlanks(line);
         if (!inside) {
             const size_t header = line.find(u"[Subject]");
             if (header != Text::npos && line.rfind(u"SignerCertificate", 0) == 0) {
                 inside = true;
-                section = line.substr(header + 9);
+                column = header;
             }
             continue;
         }
-        const bool property = !line.empty() && line[0] != u' ' && line[0] != u'\t';
-        if (isSectionHeader(trimmed) || property) break;
-        section += u"\n" + line;
+        const Text trimmed = trimBlanks(line);
+        const bool property = !line.empty() && !isBlank(line[0]);
+        if (trimmed.empty() || property || isSectionHeader(trimmed)) break;
+        if (name.empty()) {
+            name = trimmed;
+            continue;
+        }
+        size_t indent = 0;
+        while (indent < column && indent < line.size() && isBlank(line[indent])) ++indent;
+        name += line.substr(indent);
     }
-    return section;
+    return trimBlanks(name);
+}
+
+struct NameAttribute {
+    Text key;
+    Text value;
+};
+
+// Reads an X.500 name in Windows' string form: parts separated by ", ",
+// the attributes of one part by " + ", a value in double quotes (a quote
+// inside doubled) whenever it holds a separator or other special character.
+// Anything else is not a name: false, so that nothing of it counts.
+bool readName(const Text& name, std::vector<NameAttribute>& attributes) {
+    size_t i = 0;
+    for (;;) {
+        const size_t equals = name.find(u'=', i);
+        if (equals == Text::npos || equals == i) return false;
+        NameAttribute attribute;
+        attribute.key = name.substr(i, equals - i);
+        for (char16_t c : attribute.key) {
+            const bool keyCharacter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'.';
+            if (!keyCharacter) return false;
+        }
+        i = equals + 1;
+        if (i < name.size() && name[i] == u'"') {
+            for (++i;; ++i) {
+                if (i >= name.size()) return false;
+                if (name[i] != u'"') {
+                    attribute.value += name[i];
+                } else if (i + 1 < name.size() && name[i + 1] == u'"') {
+                    attribute.value += u'"';
+                    ++i;
+                } else {
+                    ++i;
+                    break;
+                }
+            }
+        } else {
+            size_t end = name.find_first_of(u",+", i);
+            if (end == Text::npos) end = name.size();
+            // " + " begins with the blank that the value seems to end with.
+            if (end < name.size() && name[end] == u'+') {
+                if (end == i || name[end - 1] != u' ') return false;
+                --end;
+            }
+            attribute.value = name.substr(i, end - i);
+            if (attribute.value.find(u'"') != Text::npos) return false;
+            i = end;
+        }
+        attributes.push_back(attribute);
+        if (i == name.size()) return true;
+        if (name.compare(i, 2, u", ") == 0) {
+            i += 2;
+        } else if (name.compare(i, 3, u" + ") == 0) {
+            i += 3;
+        } else {
+            return false;
+        }
+    }
+}
+
+bool equalsCaseless(const Text& a, const Text& b) {
+    return a.size() == b.size() && platform::startsWithCaseless(a, b);
+}
+
+// Whether one of the name's own attributes is the expected one: the same key,
+// and a value that is the expected value, or begins with it and a blank.
+bool namesSigner(const std::vector<NameAttribute>& attributes, const Text& expectedSigner) {
+    const size_t equals = expectedSigner.find(u'=');
+    if (equals == Text::npos || equals == 0) return false;
+    const Text key = expectedSigner.substr(0, equals);
+    const Text value = expectedSigner.substr(equals + 1);
+    for (const NameAttribute& attribute : attributes) {
+        if (!equalsCaseless(attribute.key, key) || !platform::startsWithCaseless(attribute.value, value)) continue;
+        if (attribute.value.size() == value.size() || isBlank(attribute.value[value.size()])) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -96,14 +185,14 @@ int judgeSignatureReport(const Text& rawReport, const Text& expectedSigner) {
         break;
     }
     if (!valid) return 0;
-    // The signer is searched for in the signer's subject only, never in its
-    // issuer or elsewhere in the report, and as a whole name: what follows it
-    // must not continue the name (a letter, with its combining marks, a digit,
-    // "-", "_" or "."), so "CN=tolvane" is not found in "CN=Tolvanen Oy" or
-    // "CN=tolvane-evil".
-    const Text subject = subjectSection(reportLines);
-    const Text wholeName = u"(?:" + expectedSigner + u")(?![\\p{L}\\p{M}\\p{Nd}_.-])";
-    return !subject.empty() && matches(wholeName, subject) ? 1 : 0;
+    // The signer is one attribute of the signer certificate's subject, read
+    // as a name: never a text inside another attribute's value, nor anything
+    // in the issuer. A character after the expected value that only looks
+    // like punctuation (the report comes in the console's OEM code page and
+    // is read as ANSI, so "ä" arrives as "„") does not end the name.
+    std::vector<NameAttribute> attributes;
+    const Text subject = subjectName(reportLines);
+    return !subject.empty() && readName(subject, attributes) && namesSigner(attributes, expectedSigner) ? 1 : 0;
 }
 
 int verifySignature(const Text& path, const Text& expectedSigner, const std::atomic<bool>* cancel) {

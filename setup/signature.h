@@ -6,8 +6,10 @@
 
 #include "platform/platform.h"
 
-// 1 when the report's status is Valid and the signer certificate's subject
-// matches expectedSigner (a case-insensitive regular expression), else 0.
+// 1 when the report's status is Valid and the signer certificate's subject,
+// read as a name, has an attribute of its own that is expectedSigner
+// ("KEY=value"): the same key, and a value that is that value or begins
+// with it and a blank, in any letter case. Else 0.
 // Setting cancel ends the check, which then gives 0.
 int verifySignature(const Text& path, const Text& expectedSigner, const std::atomic<bool>* cancel = nullptr);
 

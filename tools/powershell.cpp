@@ -10,6 +10,7 @@
 // Windows picks it. Any other command is a parse error on standard error and
 // no status.
 #include <fcntl.h>
+#include <iconv.h>
 #include <spawn.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -20,6 +21,7 @@
 #include <openssl/bio.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/objects.h>
 #include <openssl/pkcs7.h>
 #include <openssl/x509.h>
 
@@ -336,13 +338,61 @@ std::string fromBio(BIO* bio) {
     return text;
 }
 
-// A name in Windows' order (CN first), escaped so that it stays on one line.
+// Windows' key names for the attributes it knows; the rest by number.
+std::string keyName(const ASN1_OBJECT* object) {
+    switch (OBJ_obj2nid(object)) {
+        case NID_commonName: return "CN";
+        case NID_organizationName: return "O";
+        case NID_organizationalUnitName: return "OU";
+        case NID_localityName: return "L";
+        case NID_stateOrProvinceName: return "S";
+        case NID_countryName: return "C";
+        case NID_pkcs9_emailAddress: return "E";
+        case NID_streetAddress: return "STREET";
+        case NID_serialNumber: return "SERIALNUMBER";
+        default: break;
+    }
+    char number[128] = "";
+    OBJ_obj2txt(number, sizeof number, object, 1);
+    return std::string("OID.") + number;
+}
+
+bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// A value as Windows writes it: in double quotes, a quote inside doubled,
+// when it holds a separator or another special character, or white space at
+// either end.
+std::string valueText(const ASN1_STRING* data) {
+    unsigned char* utf8 = nullptr;
+    const int size = ASN1_STRING_to_UTF8(&utf8, data);
+    const std::string value = size > 0 ? std::string(reinterpret_cast<char*>(utf8), static_cast<size_t>(size)) : "";
+    OPENSSL_free(utf8);
+    const bool quoted = value.find_first_of(",+=\"<>#;\r\n") != std::string::npos ||
+                        (!value.empty() && (isWhite(value.front()) || isWhite(value.back())));
+    if (!quoted) return value;
+    std::string text = "\"";
+    for (char c : value) text += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return text + "\"";
+}
+
+// A name in Windows' string form: its parts from the last to the first (so
+// CN usually comes first), separated by ", ", the attributes of one part by
+// " + " in the order the part holds them.
 std::string nameText(const X509_NAME* name) {
-    BIO* bio = BIO_new(BIO_s_mem());
-    X509_NAME_print_ex(bio, name, 0,
-                       ASN1_STRFLGS_UTF8_CONVERT | ASN1_STRFLGS_ESC_2253 | ASN1_STRFLGS_ESC_CTRL |
-                           XN_FLAG_SEP_CPLUS_SPC | XN_FLAG_DN_REV);
-    return fromBio(bio);
+    std::vector<std::vector<std::string>> parts;
+    int part = -1;
+    for (int i = 0; i < X509_NAME_entry_count(name); ++i) {
+        const X509_NAME_ENTRY* entry = X509_NAME_get_entry(name, i);
+        if (parts.empty() || X509_NAME_ENTRY_set(entry) != part) parts.emplace_back();
+        part = X509_NAME_ENTRY_set(entry);
+        parts.back().push_back(keyName(X509_NAME_ENTRY_get_object(entry)) + "=" +
+                               valueText(X509_NAME_ENTRY_get_data(entry)));
+    }
+    std::string text;
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+        for (size_t k = 0; k < it->size(); ++k) text += (k ? " + " : text.empty() ? "" : ", ") + (*it)[k];
+    }
+    return text;
 }
 
 std::string serialText(const ASN1_INTEGER* serial) {
@@ -400,6 +450,44 @@ bool isFile(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// PowerShell writes redirected output in the console's OEM code page: 850 on
+// a German, English or French Windows. What it lacks becomes "?".
+std::string toOem(const std::string& utf8) {
+    iconv_t converter = iconv_open("CP850", "UTF-8");
+    if (converter == reinterpret_cast<iconv_t>(-1)) return utf8;
+    std::string oem;
+    char* in = const_cast<char*>(utf8.data());
+    size_t left = utf8.size();
+    while (left > 0) {
+        char buffer[1024];
+        char* out = buffer;
+        size_t room = sizeof buffer;
+        const size_t result = iconv(converter, &in, &left, &out, &room);
+        oem.append(buffer, static_cast<size_t>(out - buffer));
+        if (result != static_cast<size_t>(-1) || errno == E2BIG) continue;
+        if (errno != EILSEQ) break;
+        oem += '?';
+        do {
+            ++in;
+            --left;
+        } while (left > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80);
+    }
+    iconv_close(converter);
+    return oem;
+}
+
+// Format-List wraps a line longer than the console at the console's width and
+// goes on in the value column of the next line. Windows' console is 120
+// columns wide unless its user changed it.
+std::string wrapped(const std::string& line) {
+    const size_t width = 120;
+    std::string text = line.substr(0, width);
+    for (size_t at = width; at < line.size(); at += width - kIndent.size()) {
+        text += "\r\n" + kIndent + line.substr(at, width - kIndent.size());
+    }
+    return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -433,7 +521,7 @@ int main(int argc, char** argv) {
     }
     lines.insert(lines.end(), {"", ""});
     std::string report;
-    for (size_t i = 0; i < lines.size(); ++i) report += (i ? "\r\n" : "") + lines[i];
+    for (size_t i = 0; i < lines.size(); ++i) report += (i ? "\r\n" : "") + wrapped(toOem(lines[i]));
     fwrite(report.data(), 1, report.size(), stdout);
     return 0;
 }

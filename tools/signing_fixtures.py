@@ -25,6 +25,9 @@ writes into OUTPUT_FOLDER:
   issuer-reencoded.exe    maker-signed, the signer information's issuer name re-encoded (same text,
                           another string type), so that it names no certificate byte for byte
   not-a-pe.exe            plain text
+  name-*.exe              signed by the maker's root for subjects that hold the maker's name
+                          where it is not the signer's own name (see NAMED below), and for a
+                          long subject in the style of an EV certificate, which names the maker
 """
 import os
 import struct
@@ -65,12 +68,26 @@ def make_root(folder, name, subject):
     return key, cert
 
 
+# Subjects (openssl's -subj, "+" joins the attributes of one part) whose
+# setups a check must refuse, or, for the EV subject, accept.
+NAMED = {
+    "name-ou.exe": "/C=US/OU=CN=tolvane/CN=Evil Corp",
+    "name-comma.exe": "/C=US/O=x, CN=tolvane GmbH",
+    "name-quotes.exe": '/C=US/CN=Evil "CN=tolvane" Ltd',
+    "name-multi.exe": "/C=US/OU=CN=tolvane+CN=Evil",
+    "name-umlaut.exe": "/C=DE/CN=tolvane\u00e4 AG",
+    "name-ev.exe": "/C=DE/ST=Bayern/L=M\u00fcnchen/street=Musterstra\u00dfe 12/O=tolvane GmbH"
+                   "/businessCategory=Private Organization/serialNumber=HRB 123456/jurisdictionC=DE"
+                   "/CN=tolvane GmbH",
+}
+
+
 def make_signer(folder, name, subject, ca, serial=None, usage="codeSigning"):
     key, csr, cert = (os.path.join(folder, name + ext) for ext in (".key", ".csr", ".pem"))
     ext = os.path.join(folder, name + ".ext")
     with open(ext, "w") as f:
         f.write("basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=%s\n" % usage)
-    run("openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", csr, "-subj", subject)
+    run("openssl", "req", "-utf8", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", csr, "-subj", subject)
     numbering = ["-CAcreateserial"] if serial is None else ["-set_serial", str(serial)]
     run("openssl", "x509", "-req", "-in", csr, "-CA", ca[1], "-CAkey", ca[0], *numbering,
         "-out", cert, "-days", "1825", "-extfile", ext)
@@ -146,6 +163,9 @@ def main():
     data[data.rfind(organisation)] = 0x13
     with open(os.path.join(out, "issuer-reencoded.exe"), "wb") as f:
         f.write(data)
+
+    for target, subject in NAMED.items():
+        sign(plain, os.path.join(out, target), make_signer(keys, target[:-4], subject, root))
 
 
 if __name__ == "__main__":

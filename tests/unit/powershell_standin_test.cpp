@@ -71,13 +71,18 @@ std::string statusOf(const std::vector<std::string>& lines) {
     return lines.size() > 1 && lines[1].rfind("Status            : ", 0) == 0 ? lines[1].substr(20) : "(none)";
 }
 
-// The text under a section header, without its indent; empty when the report
-// has no such section.
+// The text under a section header, without its indent, its lines joined as
+// the console wrapped them; empty when the report has no such section.
 std::string section(const std::vector<std::string>& lines, const std::string& header) {
     for (size_t i = 0; i + 1 < lines.size(); ++i) {
-        if (lines[i].size() >= header.size() && lines[i].compare(lines[i].size() - header.size(), header.size(), header) == 0) {
-            return lines[i + 1].substr(lines[i + 1].find_first_not_of(' '));
+        if (lines[i].size() < header.size() || lines[i].compare(lines[i].size() - header.size(), header.size(), header) != 0) {
+            continue;
         }
+        std::string text = lines[i + 1].substr(lines[i + 1].find_first_not_of(' '));
+        for (size_t k = i + 2; k < lines.size() && lines[k].find_first_not_of(' ') != std::string::npos; ++k) {
+            text += lines[k].substr(20);
+        }
+        return text;
     }
     return std::string();
 }
@@ -106,6 +111,18 @@ TEST_F(StandIn, ReportsThePrimarySignersCertificate) {
         {"issuer-reencoded.exe", "UnknownError", ""},
         {"unsigned.exe", "NotSigned", ""},
         {"not-a-pe.exe", "NotSupportedFileFormat", ""},
+        // Names as Windows writes them: parts from the last to the first,
+        // values with special characters quoted, quotes doubled, Windows'
+        // key names, in the console's code page 850.
+        {"name-ou.exe", "Valid", "CN=Evil Corp, OU=\"CN=tolvane\", C=US"},
+        {"name-comma.exe", "Valid", "O=\"x, CN=tolvane GmbH\", C=US"},
+        {"name-quotes.exe", "Valid", "CN=\"Evil \"\"CN=tolvane\"\" Ltd\", C=US"},
+        // A part's attributes in the order its encoding sorts them.
+        {"name-multi.exe", "Valid", "CN=Evil + OU=\"CN=tolvane\", C=US"},
+        {"name-umlaut.exe", "Valid", "CN=tolvane\x84 AG, C=DE"},
+        {"name-ev.exe", "Valid",
+         "CN=tolvane GmbH, OID.1.3.6.1.4.1.311.60.2.1.3=DE, SERIALNUMBER=HRB 123456, OID.2.5.4.15=Private "
+         "Organization, O=tolvane GmbH, STREET=Musterstra\xe1" "e 12, L=M\x81nchen, S=Bayern, C=DE"},
     };
     for (const Case& c : cases) {
         const Outcome r = run({command(signingFixture(c.fixture))});
@@ -134,6 +151,17 @@ TEST_F(StandIn, TheReportHasPowerShellsShape) {
     }
     EXPECT_EQ(lines.back(), "");
     EXPECT_EQ(lines[lines.size() - 2], "");
+}
+
+TEST_F(StandIn, WrapsLongLinesAtTheConsolesWidth) {
+    const std::vector<std::string> lines = reportLines(run({command(signingFixture("name-ev.exe"))}).out);
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[3].size(), 120u);
+    EXPECT_EQ(lines[3].rfind(std::string(22, ' ') + "CN=tolvane GmbH, ", 0), 0u);
+    EXPECT_EQ(lines[4].rfind(std::string(20, ' '), 0), 0u);
+    EXPECT_NE(lines[4][20], ' ');
+    EXPECT_EQ(lines[5], "");
+    for (const std::string& line : lines) EXPECT_LE(line.size(), 120u);
 }
 
 TEST_F(StandIn, WithoutATrustFileTheSystemStoreDecides) {

@@ -77,6 +77,9 @@ protected:
         writeFile(root / "unsigned.exe", readFile(signingFixture("unsigned.exe")));
         writeFile(root / "my%20setup.exe", readFile(signingFixture("maker-signed.exe")));
         writeFile(root / "small.exe", readFile(signingFixture("small-signed.exe")));
+        for (const char* named : {"name-ou.exe", "name-comma.exe", "name-quotes.exe", "name-umlaut.exe", "name-ev.exe"}) {
+            writeFile(root / named, readFile(signingFixture(named)));
+        }
     }
     std::optional<std::string> run(const std::string& url) {
         scripted::boxAnswers = {BoxAnswer::Ok};
@@ -118,6 +121,12 @@ TEST_F(SetupHandlers, DownloadCheckAndStart) {
         {server.url("/broken/100000/6000"), "6000", errDwnld, false},
         {server.url("/file/other/setup.exe"), "setup.exe", errSig, false},
         {server.url("/file/unsigned.exe"), "unsigned.exe", errSig, false},
+        // The maker's name elsewhere in the signer's subject is not its name.
+        {server.url("/file/name-ou.exe"), "name-ou.exe", errSig, false},
+        {server.url("/file/name-comma.exe"), "name-comma.exe", errSig, false},
+        {server.url("/file/name-quotes.exe"), "name-quotes.exe", errSig, false},
+        {server.url("/file/name-umlaut.exe"), "name-umlaut.exe", errSig, false},
+        {server.url("/file/name-ev.exe"), "name-ev.exe", "", true},
         {"http://127.0.0.1:" + std::to_string(freePort()) + "/setup.exe", "", errDwnld, false},
         // HTTP and HTTPS only, redirects included, even for a signed setup.
         {"file://" + root / "setup.exe", "setup.exe", errDwnld, false},
