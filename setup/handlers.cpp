@@ -58,12 +58,33 @@ Text lastPathSegment(const Text& path) {
     return path.substr(start, quote == Text::npos ? Text::npos : quote - start);
 }
 
+bool isPlainFileName(const Text& name) {
+    if (name.empty()) return true;
+    for (char16_t c : name) {
+        if (c == u':' || c < 0x20) return false;
+    }
+    if (name.back() == u'.' || name.back() == u' ') return false;
+    // Windows opens a device for its name before any extension, blanks cut.
+    Text base = name.substr(0, name.find(u'.'));
+    while (!base.empty() && base.back() == u' ') base.pop_back();
+    for (const char16_t* device : {u"CON", u"PRN", u"AUX", u"NUL"}) {
+        if (base.size() == 3 && platform::startsWithCaseless(base, device)) return false;
+    }
+    if (base.size() == 4 && (platform::startsWithCaseless(base, u"COM") || platform::startsWithCaseless(base, u"LPT"))) {
+        const char16_t digit = base[3];
+        if ((digit >= u'1' && digit <= u'9') || digit == 0x00B9 || digit == 0x00B2 || digit == 0x00B3) return false;
+    }
+    return true;
+}
+
 Text setupTargetPath(const Text& url) {
     // Without a temporary folder the bare file name would be a path in the
     // current folder, and the setup would be started from wherever the
-    // system finds that name.
+    // system finds that name. A name that is not one plain file would write
+    // into a stream of another file ("setup.exe:x.exe"), or to a device.
     const Text folder = temporaryFolder();
-    return folder.empty() ? Text() : folder + lastPathSegment(urlPath(url));
+    const Text name = lastPathSegment(urlPath(url));
+    return folder.empty() || !isPlainFileName(name) ? Text() : folder + name;
 }
 
 std::optional<std::string> runSetupHandler(const Text& params) {

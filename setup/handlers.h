@@ -19,8 +19,14 @@ std::optional<Text> singleTextArgument(const Text& params);
 Text urlPath(const Text& url);
 // The last segment of a path, up to a double quote.
 Text lastPathSegment(const Text& path);
+// Whether a file name is one plain file: no stream (":"), no control
+// character, no dot or blank at its end, no device name (CON, NUL, COM1, ...,
+// with or without an extension). The empty name counts as plain; as the
+// temporary folder itself it fails the download.
+bool isPlainFileName(const Text& name);
 // Where a setup is downloaded to: the temporary folder and the URL's last
-// segment; the empty text when there is no temporary folder.
+// segment; the empty text when there is no temporary folder or the segment
+// is not a plain file name.
 Text setupTargetPath(const Text& url);
 
 // "pb_runSetup": download, check size and signature, start; or tell the user.

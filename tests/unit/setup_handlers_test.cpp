@@ -234,6 +234,25 @@ TEST_F(SetupHandlers, NoTemporaryFolderNoDownload) {
     EXPECT_TRUE(shell.calls(1, 0).empty());
 }
 
+TEST_F(SetupHandlers, ANameThatIsNoPlainFileIsNeverWritten) {
+    // A stream of another file, a device, a name Windows would cut: the
+    // download fails before any request, and nothing in the folder changes.
+    writeFile(temp("setup.exe"), "earlier");
+    const size_t before = nlohmann::json::parse(plainGet(server.port(), "/_requests")).size();
+    for (const char* name : {"setup.exe:evil.exe", "CON", "nul.exe", "COM1.msi", "LPT1", "setup.exe.", "setup.exe%20"}) {
+        scripted::reset();
+        std::string url = server.url("/file/") + name;
+        if (url.size() > 3 && url.compare(url.size() - 3, 3, "%20") == 0) url.replace(url.size() - 3, 3, " ");
+        EXPECT_EQ(run(url), "{ }") << name;
+        ASSERT_EQ(scripted::boxes.size(), 1u) << name;
+        EXPECT_EQ(scripted::boxes[0].text, localizedMessage(u"errDwnld", u"<url>", T(url))) << name;
+    }
+    EXPECT_EQ(nlohmann::json::parse(plainGet(server.port(), "/_requests")).size(), before + 1) << "our own look only";
+    EXPECT_EQ(readFile(temp("setup.exe")), "earlier");
+    usleep(300000);
+    EXPECT_TRUE(shell.calls(1, 0).empty());
+}
+
 TEST_F(SetupHandlers, UnacceptableArgumentsGetNoReply) {
     for (const char16_t* params : {u"[]", u"[\"a\", \"b\"]", u"not json", u"{}"}) {
         EXPECT_FALSE(runSetupHandler(params).has_value()) << U(params);
