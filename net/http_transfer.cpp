@@ -9,6 +9,7 @@
 
 #include "net/proxy_settings.h"
 #include "net/system_proxy.h"
+#include "platform/common.h"
 
 namespace {
 
@@ -67,8 +68,12 @@ bool setOptions(CURL* curl, const std::string& url, const std::string& userAgent
     // local file or, on Windows, connect to a file share with the user's
     // credentials, and other schemes have no business here either. A local
     // update list is read by the program itself, not through libcurl.
+    // A transfer that starts at https stays there: a redirect to plain http
+    // would hand the list, or the setup, to anyone on the way.
+    bool secure = url.size() >= 8;
+    for (size_t i = 0; secure && i < 8; ++i) secure = platform::asciiLower(url[i]) == "https://"[i];
     if (curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") != CURLE_OK ||
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") != CURLE_OK) {
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https") != CURLE_OK) {
         return false;
     }
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);

@@ -226,6 +226,28 @@ TEST_F(ProxyFixture, HttpsThroughTheTunnel) {
               std::vector<std::string>{"failed"});
 }
 
+// A transfer that starts at https follows redirects to https only, for the
+// list and for a setup; one that starts at http may go on to https.
+TEST_F(ProxyFixture, NoRedirectFromHttpsDownToHttp) {
+    TempFolder authority("authority");
+    ASSERT_TRUE(makeAuthority(authority.path()));
+    HttpTestServer tls(root.path(), 90.0, authority / "server.pem");
+    ASSERT_GT(tls.port(), 0);
+    writeFile(root / "setup.exe", std::string(6000, 's'));
+    const std::string secure = "https://127.0.0.1:" + std::to_string(tls.port());
+    const std::string plain = server.url("");
+    const std::string setup = authority / "setup.exe";
+    const auto lines = drive({secure + "/location?" + plain + "/file/update.json",
+                              secure + "/location?" + secure + "/file/update.json",
+                              plain + "/location?" + secure + "/file/update.json",
+                              plain + "/location?" + plain + "/file/update.json",
+                              "--save", setup, secure + "/location?" + plain + "/file/setup.exe"},
+                             trusting(authority / "ca.pem"));
+    const std::string list = "ok 15 {\"quillbox\":{}}";
+    EXPECT_EQ(lines, (std::vector<std::string>{"failed", list, list, list, "failed"}));
+    EXPECT_FALSE(fileExists(setup));
+}
+
 // The desktop's settings in a private keyfile store that the driver reads.
 class DesktopProxy : public ProxyFixture {
 protected:
