@@ -25,4 +25,7 @@ void serveWindowWhile(platform::NativeWindow window, const std::function<void()>
         platform::serveEvents(100);
     }
     worker.join();
+    // A close served in the same turn in which the work ended is seen only
+    // here; after it nothing may start.
+    if (platform::closeRequested(window)) activity.transfer.cancel = true;
 }

@@ -1,5 +1,9 @@
 #include "tests/support/scripted_gui.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 namespace scripted {
 
 std::deque<platform::BoxAnswer> boxAnswers;
@@ -7,8 +11,18 @@ std::deque<Text> dialogAnswers;
 std::vector<Box> boxes;
 std::vector<Prompt> prompts;
 std::function<void()> whileBoxShown;
+std::atomic<bool> closeRequest{false};
+std::atomic<bool> closeOnWake{false};
+
+namespace {
+std::mutex wakeLock;
+std::condition_variable wakeSignal;
+bool woken = false;
+}  // namespace
 
 void reset() {
+    closeRequest = false;
+    closeOnWake = false;
     whileBoxShown = nullptr;
     boxAnswers.clear();
     dialogAnswers.clear();
@@ -47,8 +61,22 @@ void fitWebViewWidget(NativeWindow, void*) {}
 bool configureWebView(void*) { return false; }
 bool holdFirstPage(void*, void (*)(const Text&)) { return false; }
 void runUntilClosed(NativeWindow) {}
-bool closeRequested(NativeWindow) { return false; }
-void serveEvents(int) {}
-void wakeEventLoop() {}
+bool closeRequested(NativeWindow) { return scripted::closeRequest; }
+
+// Nothing to serve: a wait for the next wake, or for the time to pass.
+void serveEvents(int milliseconds) {
+    std::unique_lock<std::mutex> lock(scripted::wakeLock);
+    scripted::wakeSignal.wait_for(lock, std::chrono::milliseconds(milliseconds), [] { return scripted::woken; });
+    scripted::woken = false;
+}
+
+void wakeEventLoop() {
+    if (scripted::closeOnWake) scripted::closeRequest = true;
+    {
+        std::lock_guard<std::mutex> lock(scripted::wakeLock);
+        scripted::woken = true;
+    }
+    scripted::wakeSignal.notify_all();
+}
 
 }  // namespace platform

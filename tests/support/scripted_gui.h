@@ -1,6 +1,7 @@
 // A scripted stand-in for the message box and the input dialog.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <string>
@@ -32,6 +33,12 @@ extern std::vector<Box> boxes;
 extern std::vector<Prompt> prompts;
 // Called as each box is shown, to look at what the flow has done by then.
 extern std::function<void()> whileBoxShown;
+
+// The main window's close request, as closeRequested reports it. With
+// closeOnWake a close arrives together with the next wake of the event loop:
+// the close of a user who gives up in the very moment the work ends.
+extern std::atomic<bool> closeRequest;
+extern std::atomic<bool> closeOnWake;
 
 void reset();
 

@@ -9,7 +9,9 @@
 #include "app/path_size.h"
 #include "app/values.h"
 #include "net/proxy_settings.h"
+#include "setup/activity.h"
 #include "setup/handlers.h"
+#include "ui/live_work.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/process_values.h"
 #include "tests/support/scripted_gui.h"
@@ -250,6 +252,22 @@ TEST_F(SetupHandlers, ANameThatIsNoPlainFileIsNeverWritten) {
     EXPECT_EQ(nlohmann::json::parse(plainGet(server.port(), "/_requests")).size(), before + 1) << "our own look only";
     EXPECT_EQ(readFile(temp("setup.exe")), "earlier");
     usleep(300000);
+    EXPECT_TRUE(shell.calls(1, 0).empty());
+}
+
+TEST_F(SetupHandlers, ACloseAsTheCheckEndsStartsNothing) {
+    // The work runs on a worker while the window is served; the user closes
+    // the window in the moment the signature check of a valid setup ends.
+    setActivityRunner([](const std::function<void()>& work, SetupActivity& activity) {
+        scripted::closeOnWake = activity.phase == SetupPhase::Checking;
+        serveWindowWhile(nullptr, work, activity, nullptr);
+    });
+    EXPECT_EQ(run(server.url("/file/setup.exe")), "{ }");
+    setActivityRunner(nullptr);
+    EXPECT_TRUE(scripted::closeRequest);
+    EXPECT_TRUE(scripted::boxes.empty());
+    EXPECT_FALSE(fileExists(temp("setup.exe")));
+    usleep(500000);
     EXPECT_TRUE(shell.calls(1, 0).empty());
 }
 
