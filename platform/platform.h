@@ -152,7 +152,8 @@ public:
     // Blocks until output is waiting, the program ends, or the time passes,
     // so a waiting caller does not spin a CPU.
     void waitForActivity(int milliseconds);
-    // TerminateProcess, then a wait for the program's end.
+    // Ends the program and every program it started (a job object on
+    // Windows, a process group on Linux), then waits for its end.
     void terminate();
     // Closes the process handle and the pipe; the program is not terminated.
     void close();
@@ -161,6 +162,7 @@ private:
 #ifdef _WIN32
     void* process_ = nullptr;  // HANDLEs
     void* pipe_ = nullptr;
+    void* job_ = nullptr;
 #else
     int pid_ = -1;
     int pidfd_ = -1;

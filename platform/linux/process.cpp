@@ -90,6 +90,9 @@ int spawn(const std::string& program, const std::vector<std::string>& args, cons
     }
     if (pid == 0) {
         ::close(errorPipe[0]);
+        // A program we wait for leads a process group of its own, so that
+        // ending it ends every program it started as well.
+        if (!detach) setpgid(0, 0);
         if (detach) {
             setsid();
             const pid_t grandchild = fork();
@@ -103,6 +106,7 @@ int spawn(const std::string& program, const std::vector<std::string>& args, cons
         childExec(program, args, workdir, outFd, errorPipe[1]);
     }
     ::close(errorPipe[1]);
+    if (!detach) setpgid(pid, pid);  // also here, so no kill can come before it
     int error = 0;
     ssize_t got;
     do {
@@ -207,7 +211,11 @@ void Process::waitForActivity(int milliseconds) {
 }
 
 void Process::terminate() {
-    if (pid_ < 0 || hasEnded()) return;
+    // The whole group, while its leader is not yet reaped (until then its
+    // number names no other group): a checker's own helpers must not run on,
+    // even when the checker itself has just ended.
+    if (pid_ < 0 || ended_) return;
+    kill(-pid_, SIGKILL);
     kill(pid_, SIGKILL);
     int status;
     while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}

@@ -88,6 +88,11 @@ bool Process::start(const Text& commandLine, const Text& workingDirectory, bool 
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = static_cast<WORD>(hidden ? SW_HIDE : SW_SHOWNORMAL);
     DWORD flags = NORMAL_PRIORITY_CLASS;
+    // A program we wait for runs in a job of its own, so that ending it ends
+    // every program it started as well. It starts suspended until it is in
+    // the job, so that nothing it starts escapes.
+    HANDLE job = captureOutput ? CreateJobObjectW(nullptr, nullptr) : nullptr;
+    if (job) flags |= CREATE_SUSPENDED;
 
     HANDLE readEnd = nullptr, writeEnd = nullptr;
     if (captureOutput && outputPipe(readEnd, writeEnd)) {
@@ -108,8 +113,16 @@ bool Process::start(const Text& commandLine, const Text& workingDirectory, bool 
     if (writeEnd) CloseHandle(writeEnd);
     if (!started) {
         if (readEnd) CloseHandle(readEnd);
+        if (job) CloseHandle(job);
         return false;
     }
+    // Outside a job (a system whose own job forbids nesting) the program
+    // still runs; ending it then ends only itself.
+    if (job && !AssignProcessToJobObject(job, info.hProcess)) {
+        CloseHandle(job);
+        job = nullptr;
+    }
+    if (flags & CREATE_SUSPENDED) ResumeThread(info.hThread);
     CloseHandle(info.hThread);
     if (!captureOutput) {
         // Started and left to run: nothing of it is kept.
@@ -118,6 +131,7 @@ bool Process::start(const Text& commandLine, const Text& workingDirectory, bool 
     }
     process_ = info.hProcess;
     pipe_ = readEnd;
+    job_ = job;
     return true;
 }
 
@@ -152,7 +166,10 @@ void Process::waitForActivity(int milliseconds) {
 }
 
 void Process::terminate() {
-    if (!process_ || hasEnded()) return;
+    if (!process_) return;
+    // The job also holds what the program started, which may outlive it.
+    if (job_) TerminateJobObject(job_, 1);
+    if (hasEnded()) return;
     TerminateProcess(process_, 1);
     WaitForSingleObject(process_, 5000);
 }
@@ -160,7 +177,8 @@ void Process::terminate() {
 void Process::close() {
     if (pipe_) CloseHandle(pipe_);
     if (process_) CloseHandle(process_);
-    pipe_ = process_ = nullptr;
+    if (job_) CloseHandle(job_);
+    pipe_ = process_ = job_ = nullptr;
 }
 
 bool shellOpen(const Text& target, const Text& workingDirectory) {

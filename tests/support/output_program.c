@@ -5,10 +5,16 @@
  *   bytes <hex>       writes the bytes given in hexadecimal
  *   cwd               writes the working directory and a line feed
  *   args              writes each argument after it on a line of its own
+ *   spawn <ms> <path> starts a copy of itself, not waited for, that waits ms
+ *                     and then creates the file path
+ *   touch <path>      creates the file path
  * The output is written as bytes, with no line-end translation. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#endif
 
 #ifdef _WIN32
 #include <direct.h>
@@ -17,7 +23,9 @@
 #include <windows.h>
 #define getcwd _getcwd
 #else
+#include <spawn.h>
 #include <unistd.h>
+extern char** environ;
 #endif
 
 static void pause_for(long ms) {
@@ -25,6 +33,33 @@ static void pause_for(long ms) {
     Sleep((DWORD)ms);
 #else
     usleep((useconds_t)ms * 1000);
+#endif
+}
+
+/* Starts "self sleep ms touch path" with its output going nowhere. */
+static void spawn_copy(const char* self, const char* ms, const char* path) {
+#ifdef _WIN32
+    wchar_t program[MAX_PATH], line[2 * MAX_PATH + 64];
+    wchar_t wms[32], wpath[MAX_PATH];
+    STARTUPINFOW startup = {sizeof startup};
+    PROCESS_INFORMATION info;
+    (void)self;
+    if (!GetModuleFileNameW(NULL, program, MAX_PATH)) return;
+    MultiByteToWideChar(CP_ACP, 0, ms, -1, wms, 32);
+    MultiByteToWideChar(CP_ACP, 0, path, -1, wpath, MAX_PATH);
+    _snwprintf(line, sizeof line / sizeof *line, L"\"%ls\" sleep %ls touch \"%ls\"", program, wms, wpath);
+    if (CreateProcessW(program, line, NULL, NULL, FALSE, 0, NULL, NULL, &startup, &info)) {
+        CloseHandle(info.hThread);
+        CloseHandle(info.hProcess);
+    }
+#else
+    posix_spawn_file_actions_t actions;
+    pid_t pid;
+    char* args[] = {(char*)self, (char*)"sleep", (char*)ms, (char*)"touch", (char*)path, NULL};
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn(&pid, self, &actions, NULL, args, environ);
+    posix_spawn_file_actions_destroy(&actions);
 #endif
 }
 
@@ -49,6 +84,12 @@ int main(int argc, char** argv) {
         } else if (strcmp(argv[i], "cwd") == 0) {
             char folder[4096];
             if (getcwd(folder, sizeof folder)) printf("%s\n", folder);
+        } else if (strcmp(argv[i], "spawn") == 0 && i + 2 < argc) {
+            spawn_copy(argv[0], argv[i + 1], argv[i + 2]);
+            i += 2;
+        } else if (strcmp(argv[i], "touch") == 0 && i + 1 < argc) {
+            FILE* file = fopen(argv[++i], "w");
+            if (file) fclose(file);
         } else if (strcmp(argv[i], "args") == 0) {
             while (++i < argc) printf("%s\n", argv[i]);
         } else {

@@ -2,6 +2,10 @@
 // splitting a command line, over a test program of each layer.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "setup/runner.h"
 #include "tests/support/fixtures.h"
 
@@ -46,6 +50,23 @@ TEST(RunAndCapture, AProgramThatCannotStartGivesTheEmptyText) {
     EXPECT_EQ(runAndCapture(u"C:\\no\\such\\program.exe", Text(), Text(), u"\r", true), u"");
     EXPECT_EQ(runAndCapture(u"", Text(), Text(), u"\r", true), u"");
     EXPECT_EQ(runAndCapture(kOutput, u"cwd", u"C:\\no\\such\\folder", u"\r", true), u"");
+}
+
+TEST(RunAndCapture, CancelEndsWhatTheProgramStartedToo) {
+    // The program starts a helper that outlives it unless it is ended with
+    // it; the helper would leave its mark two seconds later.
+    TempFolder folder("cancel");
+    const std::string mark = folder / "helper-ran";
+    std::atomic<bool> cancel{false};
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        cancel = true;
+    });
+    const Text parameters = u"spawn 2000 \"" + T(kWindowsLayer ? folder.path() + "\\helper-ran" : mark) + u"\" sleep 30000";
+    EXPECT_EQ(runAndCapture(kOutput, parameters, Text(), u"\r", true, &cancel), u"");
+    canceller.join();
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    EXPECT_FALSE(fileExists(mark));
 }
 
 TEST(RunAndCapture, RunsInTheWorkingDirectoryItIsGiven) {
