@@ -41,9 +41,11 @@ static void spawn_copy(const char* self, const char* ms, const char* path) {
 #ifdef _WIN32
     wchar_t program[MAX_PATH], line[2 * MAX_PATH + 64];
     wchar_t wms[32], wpath[MAX_PATH];
-    STARTUPINFOW startup = {sizeof startup};
+    STARTUPINFOW startup;
     PROCESS_INFORMATION info;
     (void)self;
+    memset(&startup, 0, sizeof startup);
+    startup.cb = sizeof startup;
     if (!GetModuleFileNameW(NULL, program, MAX_PATH)) return;
     MultiByteToWideChar(CP_ACP, 0, ms, -1, wms, 32);
     MultiByteToWideChar(CP_ACP, 0, path, -1, wpath, MAX_PATH);
