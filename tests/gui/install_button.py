@@ -1,6 +1,8 @@
 """The install buttons in the real program: a setup signed by the maker is
-downloaded, checked and started; an unsigned one shows "errSig" and starts
-nothing; the page's busy overlay goes away once the handler has replied."""
+downloaded, checked and started; an unsigned one, and one validly signed for
+a subject that holds the maker's name only inside another field
+("CN=Evil Corp, OU=CN=tolvane"), show "errSig" and start nothing; the page's
+busy overlay goes away once the handler has replied."""
 import json
 import os
 import stat
@@ -16,7 +18,8 @@ tmp = os.path.join(folder, "tmp")
 os.makedirs(tmp)
 recorder, calls = g.shell_recorder(folder, "started.txt")
 signing = os.path.join(g.BUILD, "fixtures", "signing")
-for source, target in (("maker-signed.exe", "tb-setup.exe"), ("unsigned.exe", "ol-setup.exe")):
+for source, target in (("maker-signed.exe", "tb-setup.exe"), ("unsigned.exe", "ol-setup.exe"),
+                       ("name-ou.exe", "ol32-setup.exe")):
     with open(os.path.join(signing, source), "rb") as f, open(os.path.join(folder, target), "wb") as out:
         out.write(f.read())
 server = g.HttpServer(folder)
@@ -32,7 +35,8 @@ products = {
     "TBAddIn": {"name": "Thunderbird add-in" + REPORTER,
                 "windows": {"description": {"EN": "signed"}, "64": [{"url": server.url("/file/tb-setup.exe")}]}},
     "OLClassicAddIn": {"name": "Outlook add-in",
-                   "windows": {"description": {"EN": "unsigned"}, "64": [{"url": server.url("/file/ol-setup.exe")}]}},
+                   "windows": {"description": {"EN": "unsigned"}, "64": [{"url": server.url("/file/ol-setup.exe")}],
+                               "32": [{"url": server.url("/file/ol32-setup.exe")}]}},
 }
 with open(os.path.join(folder, "update.json"), "w") as f:
     json.dump(products, f)
@@ -57,9 +61,10 @@ try:
            "PATH": recorder + ":" + os.environ["PATH"]}
     proc = g.start_program(server.url("/file/update.json"), drive, env=env)
     window = g.wait_window("quillbox setup selector", proc.pid)
-    report = wait_report(lambda r: len(r["buttons"]) == 2)
+    report = wait_report(lambda r: len(r["buttons"]) == 3)
     signed = [b for b in report["buttons"] if b[1].startswith("Thunderbird")][0]
-    unsigned = [b for b in report["buttons"] if b[1].startswith("Outlook")][0]
+    unsigned = [b for b in report["buttons"] if b[1].startswith("Outlook") and "64" in b[0]][0]
+    impostor = [b for b in report["buttons"] if b[1].startswith("Outlook") and "32" in b[0]][0]
 
     click(window, signed)
     deadline = time.time() + 30
@@ -77,8 +82,15 @@ try:
     g.check(g.wait_gone(box), "OK closes the box")
     g.check(wait_report(lambda r: not r["overlay"])["overlay"] is False, "the overlay is gone after the reply")
     g.check(not os.path.exists(os.path.join(tmp, "ol-setup.exe")), "the rejected download is removed")
+    click(window, impostor)
+    box = g.wait_window(g.BOX_TITLE, proc.pid)
+    g.screenshot("install-impostor-errsig")
+    g.key(box, "Return")
+    g.check(g.wait_gone(box), "OK closes the box")
+    g.check(wait_report(lambda r: not r["overlay"])["overlay"] is False, "the overlay is gone after the reply")
+    g.check(not os.path.exists(os.path.join(tmp, "ol32-setup.exe")), "the impostor's download is removed")
     time.sleep(1)
-    g.check(started() == [os.path.join(tmp, "tb-setup.exe")], "the unsigned setup was never started")
+    g.check(started() == [os.path.join(tmp, "tb-setup.exe")], "neither the unsigned nor the impostor's setup was started")
     g.close(window)
     g.check(g.wait_exit(proc) == 0, "closed with exit code 0")
 finally:
