@@ -73,6 +73,9 @@ public:
     size_t read(void* buffer, size_t size);
     // Returns the number of bytes written; fewer than asked on failure.
     size_t write(const void* buffer, size_t size);
+    // Empties the file and writes on from its start (SetFilePointerEx and
+    // SetEndOfFile), keeping it open with its share mode.
+    bool truncateToStart();
     void close();
 
 private:
