@@ -75,33 +75,41 @@ def line(what, ours, reference, unit):
 line("start-up until the list request", listed, bare, "before the window")
 line("start-up until the list shows", shown, bare, "time to the page")
 
-# The timeline of one start, after one untimed warm-up: each step in ms
-# from the launch, and the time since the step before it.
-trace = os.path.join(folder, "startup-trace.txt")
-launched = []
-for attempt in range(2):
-    if os.path.exists(trace):
-        os.remove(trace)
-    launched.clear()
-    before = len(requests())
-    run([os.path.join(build, "quillbox-test")], dict(env, QUILLBOX_TEST_STARTUP_TRACE=trace), "/report-list", launched)
-    seen = requests()[before:]
+# The timeline of one start, ours and the bare page's, each after one
+# untimed warm-up: each step in ms from the launch, and the time since the
+# step before it.
+def timeline(title, argv, marker, rendered):
+    trace = os.path.join(folder, "startup-trace.txt")
+    launched = []
+    for _ in range(2):
+        if os.path.exists(trace):
+            os.remove(trace)
+        launched.clear()
+        before = len(requests())
+        run(argv, dict(env, QUILLBOX_TEST_STARTUP_TRACE=trace), marker, launched)
+        seen = requests()[before:]
+    steps = [(launched[0], "launched (by the benchmark)")]
+    with open(trace) as f:
+        for entry in f:
+            stamp, step = entry.rstrip("\n").split(" ", 1)
+            steps.append((float(stamp), step))
+    steps += [(r["time"], "server: " + r["path"].split("?")[0]) for r in seen
+              if r["path"].startswith(("/file/update.json", marker))]
+    steps.sort()
+    print()
+    print("%s (one start; ms from the launch, and since the step before):" % title)
+    previous = steps[0][0]
+    for stamp, step in steps:
+        if step.startswith("server: " + marker):
+            step = rendered
+        print("  %8.1f  %+8.1f  %s" % ((stamp - steps[0][0]) * 1000, (stamp - previous) * 1000, step))
+        previous = stamp
+        if step == rendered:
+            break
+
+
+timeline("Start-up timeline", [os.path.join(build, "quillbox-test")], "/report-list",
+         "list rendered (the page's report reaches the server)")
+timeline("Bare page timeline", [os.path.join(build, "bare_page"), url + "/report-bare"], "/report-bare",
+         "bare page shown (its report reaches the server)")
 server.terminate()
-steps = [(launched[0], "launched (by the benchmark)")]
-with open(trace) as f:
-    for entry in f:
-        stamp, step = entry.rstrip("\n").split(" ", 1)
-        steps.append((float(stamp), step))
-steps += [(r["time"], "server: " + r["path"].split("?")[0]) for r in seen
-          if r["path"].startswith(("/file/update.json", "/report-list"))]
-steps.sort()
-print()
-print("Start-up timeline (one start; ms from the launch, and since the step before):")
-previous = steps[0][0]
-for stamp, step in steps:
-    if step.startswith("server: /report-list"):
-        step = "list rendered (the page's report reaches the server)"
-    print("  %8.1f  %+8.1f  %s" % ((stamp - steps[0][0]) * 1000, (stamp - previous) * 1000, step))
-    previous = stamp
-    if "list rendered" in step:
-        break
