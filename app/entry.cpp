@@ -6,10 +6,12 @@
 #include "app/values.h"
 
 int appEntry() {
+    platform::markStartup("entry");
     platform::initComAndControls();
     platform::setDriveCFolder(buildDriveCFolder());
     setProcessValues(platform::utf8ToText(buildUpdateListUrl()));
     fillCatalogue();
+    platform::markStartup("platform init");
     mainFlow();
     // Shutdown: windows, libraries and the heap go with the process; the
     // downloaded setups stay where they are.

@@ -1,5 +1,6 @@
 // A bare page in the same web view library and window as the program: the
-// reference for how long the program takes until its list shows.
+// reference for how long the program takes until its list shows. It marks
+// the same steps as the program, for the benchmark's timelines.
 //
 //   bare_page REPORT_URL
 #include <string>
@@ -9,14 +10,18 @@
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
+    platform::markStartup("entry");
     platform::NativeWindow window = platform::createMainWindow(u"bare page", 800, 600);
+    platform::markStartup("main window created");
     int width = 0, height = 0;
     platform::clientSize(window, width, height);
     auto host = WebViewHost::create(window, 0, 0, width, height, false);
     if (!host) return 1;
+    platform::markStartup("web view created");
     host->setPage(platform::utf8ToText("<!DOCTYPE html><html><body><p>bare</p><script>"
                                        "document.addEventListener('DOMContentLoaded',function(){"
                                        "(new Image()).src='" + std::string(argv[1]) + "';});</script></body></html>"));
+    platform::markStartup("page set");
     platform::runUntilClosed(window);
     return 0;
 }

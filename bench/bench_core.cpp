@@ -7,7 +7,9 @@
 //   bench_core proxy PORT WHAT (the cost of asking the desktop's settings for
 //                               the proxy of each transfer, as configured by
 //                               the caller; WHAT names the configuration)
+//   bench_core resume PORT FOLDER (the resumed download's row alone)
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -160,10 +162,45 @@ struct Pairs {
     }
 };
 
+// A download broken off five times on its way and continued each time,
+// beside the same download unbroken, from the same route of the server,
+// taken in pairs. The pauses between attempts are set to nothing, so the
+// time counted is the transfer's own: the whole call, with its five
+// further requests, their answers and the broken connections.
+void resumeRow(const std::string& base, const std::string& target) {
+    const TransferTimings shipped = TransferTiming;
+    for (int& pause : TransferTiming.pauseMilliseconds) pause = 0;
+    const long size = 512L << 20;
+    const std::string route = base + "/flaky/bytes-" + std::to_string(size);
+    const Text wideTarget = platform::utf8ToText(target);
+    auto complete = [&] {
+        struct stat info = {};
+        return stat(target.c_str(), &info) == 0 && info.st_size == size;
+    };
+    Pairs resumed;
+    for (int i = 0; i < 7; ++i) {
+        const std::string cut = route + "?cuts=5&after=" + std::to_string(size / 6) + "&run=" + std::to_string(i);
+        auto run = [&](const std::string& url) {
+            return inChild([&] { return downloadToFile(platform::utf8ToText(url), wideTarget) == 1 && complete(); });
+        };
+        // Each goes first in turn, so that neither always meets what the
+        // other left behind.
+        const Sample first = run(i % 2 ? route : cut);
+        const Sample second = run(i % 2 ? cut : route);
+        resumed.add(i % 2 ? second : first, i % 2 ? first : second);
+    }
+    resumed.rateRow("downloadToFile 512 MB, cut 5 times", 512, "uncut downloadToFile MB/s");
+    TransferTiming = shipped;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "proxy") return proxyCost(argv[2], argv[3]);
+    if (argc == 4 && std::string(argv[1]) == "resume") {
+        resumeRow("http://127.0.0.1:" + std::string(argv[2]), std::string(argv[3]) + "/download.bin");
+        return 0;
+    }
     if (argc != 3) {
         fprintf(stderr, "usage: bench_core PORT FOLDER\n");
         return 2;
@@ -228,6 +265,8 @@ int main(int argc, char** argv) {
         row("longest loop gap, 512 MB download", "ms", downloading, "goal ms", 50, "lower is better");
         row("longest loop gap, 5 s stall", "ms", stalled, "goal ms", 50, "lower is better");
     }
+
+    resumeRow(base, target);
     unlink(target.c_str());
 
     // CPU while waiting: our runner against a poll loop that never waits.

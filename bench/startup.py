@@ -1,7 +1,9 @@
 """Start-up of the real program under Xvfb, from process start until its
 list is rendered, beside a bare page in the same web view library. Measured
 from outside: the moment our server sees the list request, and the report a
-script in the list's product name sends once the entries exist."""
+script in the list's product name sends once the entries exist. Then the
+timeline of one start: the steps the test flavour records with
+QUILLBOX_TEST_STARTUP_TRACE, between the launch and the list's report."""
 import json
 import os
 import statistics
@@ -30,10 +32,12 @@ def requests():
     return json.loads(urllib.request.urlopen(url + "/_requests").read())
 
 
-def run(argv, env, marker):
+def run(argv, env, marker, launched=None):
     """Seconds from the start until the list request and until the marker."""
     before = len(requests())
     start = time.time()
+    if launched is not None:
+        launched.append(start)
     proc = subprocess.Popen(argv, env=env, stderr=subprocess.DEVNULL)
     found = {}
     deadline = start + 60
@@ -58,7 +62,6 @@ for _ in range(9):
     listed.append(asked)
     shown.append(rendered)
     bare.append(run([os.path.join(build, "bare_page"), url + "/report-bare"], env, "/report-bare")[1])
-server.terminate()
 
 
 def line(what, ours, reference, unit):
@@ -71,3 +74,42 @@ def line(what, ours, reference, unit):
 
 line("start-up until the list request", listed, bare, "before the window")
 line("start-up until the list shows", shown, bare, "time to the page")
+
+# The timeline of one start, ours and the bare page's, each after one
+# untimed warm-up: each step in ms from the launch, and the time since the
+# step before it.
+def timeline(title, argv, marker, rendered):
+    trace = os.path.join(folder, "startup-trace.txt")
+    launched = []
+    for _ in range(2):
+        if os.path.exists(trace):
+            os.remove(trace)
+        launched.clear()
+        before = len(requests())
+        run(argv, dict(env, QUILLBOX_TEST_STARTUP_TRACE=trace), marker, launched)
+        seen = requests()[before:]
+    steps = [(launched[0], "launched (by the benchmark)")]
+    with open(trace) as f:
+        for entry in f:
+            stamp, step = entry.rstrip("\n").split(" ", 1)
+            steps.append((float(stamp), step))
+    steps += [(r["time"], "server: " + r["path"].split("?")[0]) for r in seen
+              if r["path"].startswith(("/file/update.json", marker))]
+    steps.sort()
+    print()
+    print("%s (one start; ms from the launch, and since the step before):" % title)
+    previous = steps[0][0]
+    for stamp, step in steps:
+        if step.startswith("server: " + marker):
+            step = rendered
+        print("  %8.1f  %+8.1f  %s" % ((stamp - steps[0][0]) * 1000, (stamp - previous) * 1000, step))
+        previous = stamp
+        if step == rendered:
+            break
+
+
+timeline("Start-up timeline", [os.path.join(build, "quillbox-test")], "/report-list",
+         "list rendered (the page's report reaches the server)")
+timeline("Bare page timeline", [os.path.join(build, "bare_page"), url + "/report-bare"], "/report-bare",
+         "bare page shown (its report reaches the server)")
+server.terminate()

@@ -2,9 +2,11 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "net/proxy_settings.h"
@@ -47,8 +49,105 @@ size_t writeToMemory(char* data, size_t size, size_t count, void* state) {
     return n;
 }
 
+// The target file of a download, and what the responses said about it.
+struct FileSink {
+    CURL* curl = nullptr;
+    platform::File* file = nullptr;
+    TransferControl* control = nullptr;
+    int64_t written = 0;       // bytes in the file
+    bool bodyArrived = false;  // in any attempt
+    int64_t size = -1;         // of the whole file, as a response announced it
+    // Where the running request asked the body to begin; 0 for all of it.
+    int64_t requestedFrom = 0;
+    // The file's own answer (a 200) began the file, with a strong ETag or a
+    // Last-Modified that can make sure a range continues the same file.
+    bool resumable = false;
+    std::string validator;
+    // A range request got the whole file (start it over), or an answer
+    // that does not continue it (give up).
+    bool startOver = false;
+    bool refused = false;
+    // The header fields of the response being read.
+    std::string etag, lastModified, contentRange, contentLength;
+};
+
 size_t writeToFile(char* data, size_t size, size_t count, void* state) {
-    return static_cast<platform::File*>(state)->write(data, size * count);
+    auto* sink = static_cast<FileSink*>(state);
+    const size_t written = sink->file->write(data, size * count);
+    sink->written += static_cast<int64_t>(written);
+    sink->bodyArrived = sink->bodyArrived || written > 0;
+    if (sink->control) sink->control->received = sink->written;
+    return written;
+}
+
+// The value of a header line named name (any letter case), without the
+// blanks around it; false for another line.
+bool headerValue(const char* line, size_t length, const char* name, std::string& value) {
+    const size_t n = strlen(name);
+    if (length <= n || line[n] != ':') return false;
+    for (size_t i = 0; i < n; ++i) {
+        if (tolower(static_cast<unsigned char>(line[i])) != tolower(static_cast<unsigned char>(name[i]))) return false;
+    }
+    size_t begin = n + 1, end = length;
+    while (begin < end && (line[begin] == ' ' || line[begin] == '\t')) ++begin;
+    while (end > begin && strchr(" \t\r\n", line[end - 1])) --end;
+    value.assign(line + begin, end - begin);
+    return true;
+}
+
+// "bytes first-last/size" continues the file when it begins where the file
+// ends and runs to the end of the whole, which it must not resize.
+bool continuesFile(const std::string& range, const FileSink& sink) {
+    long long first = -1, last = -1, size = -1;
+    char end = 0;
+    if (sscanf(range.c_str(), "bytes %lld-%lld/%lld%c", &first, &last, &size, &end) != 3) return false;
+    return first == sink.requestedFrom && last == size - 1 && (sink.size < 0 || size == sink.size);
+}
+
+// Called once per header line of every response (redirects included), and
+// with the empty line that ends them; a 0 ends the transfer.
+size_t readHeader(char* data, size_t size, size_t count, void* state) {
+    auto* sink = static_cast<FileSink*>(state);
+    const size_t length = size * count;
+    if (length >= 5 && memcmp(data, "HTTP/", 5) == 0) {
+        sink->etag.clear();
+        sink->lastModified.clear();
+        sink->contentRange.clear();
+        sink->contentLength.clear();
+        return length;
+    }
+    if (headerValue(data, length, "ETag", sink->etag) ||
+        headerValue(data, length, "Last-Modified", sink->lastModified) ||
+        headerValue(data, length, "Content-Range", sink->contentRange) ||
+        headerValue(data, length, "Content-Length", sink->contentLength)) {
+        return length;
+    }
+    for (size_t i = 0; i < length; ++i) {
+        if (data[i] != '\r' && data[i] != '\n') return length;
+    }
+    // The end of a response's header.
+    long status = 0;
+    curl_easy_getinfo(sink->curl, CURLINFO_RESPONSE_CODE, &status);
+    if (status / 100 == 1 || status / 100 == 3) return length;  // an interim answer, or a redirect on its way
+    if (sink->requestedFrom == 0) {
+        sink->size = sink->contentLength.empty() ? -1 : strtoll(sink->contentLength.c_str(), nullptr, 10);
+        // A weak ETag does not promise the same bytes, so it cannot guard a
+        // range; the date can, to the second.
+        const bool strong = !sink->etag.empty() && sink->etag.compare(0, 2, "W/") != 0;
+        sink->validator = strong ? sink->etag : sink->lastModified;
+        sink->resumable = status == 200 && !sink->validator.empty();
+        if (sink->control) sink->control->total = sink->size;
+        return length;
+    }
+    if (status == 206 && continuesFile(sink->contentRange, *sink)) {
+        sink->size = strtoll(sink->contentRange.c_str() + sink->contentRange.find('/') + 1, nullptr, 10);
+        if (sink->control) sink->control->total = sink->size;
+        return length;
+    }
+    // Before libcurl sees the body: a 200 to a range request is the whole
+    // file, which the next request fetches into the emptied file.
+    (status == 200 ? sink->startOver : sink->refused) = true;
+    return 0;
 }
 
 // Without a user name, NTLM and Negotiate proxies get the signed-in user's
@@ -98,7 +197,7 @@ bool setOptions(CURL* curl, const std::string& url, const std::string& userAgent
     // There is no overall limit, but a transfer that delivers less than one
     // byte a second for a minute has stalled and would never end.
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, TransferTiming.stallSeconds);
     return true;
 }
 
@@ -115,11 +214,6 @@ CURLcode performWatched(CURL* curl, TransferControl& control) {
     int running = 1;
     while (running && !control.cancel) {
         if (curl_multi_perform(multi, &running) != CURLM_OK) break;
-        curl_off_t received = 0, total = -1;
-        curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &received);
-        curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
-        control.received = received;
-        control.total = total;
         if (running && curl_multi_poll(multi, nullptr, 0, 100, nullptr) != CURLM_OK) break;
     }
     int left = 0;
@@ -154,7 +248,96 @@ CURLcode perform(CURL* curl, const std::string& url, TransferControl* control) {
     return result;
 }
 
+// The ways a body can break off on a poor line, or through a proxy that
+// drops its connections, and come through on a later try.
+bool brokenOff(CURLcode result) {
+    switch (result) {
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_OPERATION_TIMEDOUT:  // the stall rule, or no connection in time
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM: return true;
+    default: return false;
+    }
+}
+
+// False when Cancel came first.
+bool pause(int milliseconds, const TransferControl* control) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!(control && control->cancel)) {
+        const auto left = end - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) return true;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(50)));
+    }
+    return false;
+}
+
+// Asks for the body from where the file ends, guarded by the validator, or
+// for all of it, into the emptied file.
+bool requestRest(CURL* curl, FileSink& sink, curl_slist*& ifRange, bool fromStart) {
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+    curl_slist_free_all(ifRange);
+    ifRange = nullptr;
+    sink.startOver = false;
+    if (!fromStart && sink.written > 0) {
+        ifRange = curl_slist_append(nullptr, ("If-Range: " + sink.validator).c_str());
+        if (!ifRange) return false;
+        sink.requestedFrom = sink.written;
+    } else {
+        if (!sink.file->truncateToStart()) return false;
+        sink.written = 0;
+        sink.requestedFrom = 0;
+        if (sink.control) sink.control->received = 0;
+    }
+    curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(sink.requestedFrom));
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, ifRange);
+    return true;
+}
+
+// The download with its further attempts. A start-over belongs to the
+// attempt whose range request learned that the file had to start again.
+CURLcode performResuming(CURL* curl, const std::string& url, FileSink& sink) {
+    TransferControl* control = sink.control;
+    curl_slist* ifRange = nullptr;
+    CURLcode result = perform(curl, url, control);
+    for (int attempt = 0;;) {
+        if (control && control->cancel) break;
+        if (sink.startOver) {
+            if (!requestRest(curl, sink, ifRange, true)) break;
+            result = perform(curl, url, control);
+            continue;
+        }
+        if (result == CURLE_OK && sink.requestedFrom > 0) {
+            // libcurl takes a complete answer to a range request for an
+            // empty rest; only a continuation may end the file.
+            long status = 0;
+            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+            if (status != 206) result = CURLE_RANGE_ERROR;
+        }
+        if (result == CURLE_OK || !brokenOff(result) || !sink.resumable || !sink.bodyArrived || sink.refused ||
+            attempt == ResumeAttempts) {
+            break;
+        }
+        if (!pause(TransferTiming.pauseMilliseconds[attempt++], control) || !requestRest(curl, sink, ifRange, false)) {
+            result = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        result = perform(curl, url, control);
+    }
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+    curl_slist_free_all(ifRange);
+    if (control && control->cancel) result = CURLE_ABORTED_BY_CALLBACK;
+    return result;
+}
+
 }  // namespace
+
+TransferTimings TransferTiming;
 
 std::optional<std::string> downloadToMemory(const Text& url) {
     ensureGlobalInit();
@@ -193,8 +376,17 @@ int downloadToFile(const Text& url, const Text& path, TransferControl* control) 
         curl_easy_cleanup(curl);
         return 0;
     }
-    const bool ready = setOptions(curl, narrowUrl, userAgent, writeToFile, &file);
-    const CURLcode result = ready ? perform(curl, narrowUrl, control) : CURLE_UNSUPPORTED_PROTOCOL;
+    FileSink sink;
+    sink.curl = curl;
+    sink.file = &file;
+    sink.control = control;
+    bool ready = setOptions(curl, narrowUrl, userAgent, writeToFile, &sink);
+    // The header tells whether a later range request may continue the file;
+    // a proxy's answer to CONNECT is no part of it.
+    ready = ready && curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, readHeader) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_HEADERDATA, &sink) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK;
+    const CURLcode result = ready ? performResuming(curl, narrowUrl, sink) : CURLE_UNSUPPORTED_PROTOCOL;
     file.close();
     if (result != CURLE_OK) platform::deleteFile(path);
     curl_easy_cleanup(curl);

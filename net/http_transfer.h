@@ -24,5 +24,23 @@ struct TransferControl {
 // Stores the body in path (created, or emptied, before the request). Returns
 // 1 on success, else 0, and then no file is left at path. With control, the
 // figures are kept up to date and setting cancel ends the transfer within a
-// tenth of a second, as a failure.
+// tenth of a second, as a failure, during a pause between attempts too.
+//
+// A body that breaks off or stalls after its first byte is continued where
+// it stopped, by up to ResumeAttempts further requests for the rest, each
+// after its pause: a range request guarded by the first response's ETag or
+// Last-Modified. A server that answers with the whole file starts it over
+// in the same file; any other answer ends the download as a failure.
 int downloadToFile(const Text& url, const Text& path, TransferControl* control = nullptr);
+
+constexpr int ResumeAttempts = 5;
+
+// The waits of a transfer. Only tests change them, so that a stall or the
+// pauses of a resumed download take a fraction of a second.
+struct TransferTimings {
+    // Less than a byte a second for this long counts as a stall.
+    long stallSeconds = 60;
+    // Before each further attempt of a download.
+    int pauseMilliseconds[ResumeAttempts] = {1000, 2000, 4000, 8000, 16000};
+};
+extern TransferTimings TransferTiming;

@@ -59,7 +59,9 @@ Text decodeListFile(const std::string& bytes) {
 
 Text fetchUpdateList() {
     if (UpdateListUrl.compare(0, 4, u"http") != 0 || UpdateListUrl.size() < 4) return readLocalFile(UpdateListUrl);
+    platform::markStartup("list request");
     std::optional<std::string> block = downloadToMemory(UpdateListUrl);
+    platform::markStartup("list received");
     if (!block) return Text();
     // The text ends at the first zero byte; a byte-order mark stays as U+FEFF.
     // Cut in place: a large list is held once as bytes and once as text.

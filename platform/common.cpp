@@ -112,4 +112,16 @@ std::vector<Text> splitCommandLine(const Text& line) {
     return args;
 }
 
+namespace {
+
+StartupRecorder gStartupRecorder = nullptr;
+
+}  // namespace
+
+void setStartupRecorder(StartupRecorder recorder) { gStartupRecorder = recorder; }
+
+void markStartup(const char* step, const char* detail) {
+    if (gStartupRecorder) gStartupRecorder(step, detail);
+}
+
 }  // namespace platform

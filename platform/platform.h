@@ -36,6 +36,13 @@ void initComAndControls();
 // Windows, where drive C: is the real one.
 void setDriveCFolder(const std::string& folder);
 
+// The steps of the program's start, as the benchmark's timeline shows them.
+// Nothing is recorded unless a test flavour of the program installs a
+// recorder; the shipped program has none.
+using StartupRecorder = void (*)(const char* step, const char* detail);
+void setStartupRecorder(StartupRecorder recorder);
+void markStartup(const char* step, const char* detail = "");
+
 // GetThreadLocale: a Windows locale identifier (0x0407 for de_DE, ...).
 unsigned threadLocale();
 
@@ -73,6 +80,9 @@ public:
     size_t read(void* buffer, size_t size);
     // Returns the number of bytes written; fewer than asked on failure.
     size_t write(const void* buffer, size_t size);
+    // Empties the file and writes on from its start (SetFilePointerEx and
+    // SetEndOfFile), keeping it open with its share mode.
+    bool truncateToStart();
     void close();
 
 private:

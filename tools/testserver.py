@@ -19,6 +19,18 @@ Routes (every response carries Content-Length):
   /slow-nosize/<rate>/<name>  the same without a Content-Length
   /headers               the request headers as a JSON object
   /stream/<n>            n bytes sent in 1 MiB chunks from one block in memory
+  /flaky/<what>?<opts>   a file from --root, or with <what> "bytes-<n>" n bytes
+                         of the repeating pattern, over a poor line: the first
+                         `cuts` answers (counted per URL) send `after` bytes of
+                         their body and then break the connection (or, with
+                         stall=1, go silent for --stall-seconds). A Range
+                         "bytes=<first>-" gets 206 and the rest, unless
+                         range=ignore, or If-Range names another validator;
+                         range=shifted sends the rest from one byte earlier.
+                         validator=etag (the default) sends ETag "v1", or a new
+                         one per answer with etag=change; validator=date sends
+                         only Last-Modified; validator=none neither. rate=<n>
+                         sends about n bytes a second.
   /via-only/<name>       a file from --root only when the request came through
                          a proxy that adds a Via header, else an HTML error page
   /_requests             JSON list of the requests seen so far
@@ -27,6 +39,7 @@ Routes (every response carries Content-Length):
 import argparse
 import json
 import os
+import socket
 import socketserver
 import sys
 import threading
@@ -36,6 +49,8 @@ from http.server import BaseHTTPRequestHandler, HTTPServer
 
 REQUESTS = []
 LOCK = threading.Lock()
+FLAKY = {}  # answers given so far, per URL
+DATE = "Tue, 01 Dec 2026 10:00:00 GMT"
 
 
 def pattern(n):
@@ -112,6 +127,8 @@ class Handler(BaseHTTPRequestHandler):
                 pass  # the client gave up
             self.close_connection = True
             return
+        if route == "flaky" and len(parts) == 2:
+            return self.flaky(parts[1], urllib.parse.parse_qs(self.path.split("?", 1)[1] if "?" in self.path else ""))
         if route == "status" and len(parts) == 2:
             return self.error_page(int(parts[1]))
         if route == "redirect" and len(parts) == 2:
@@ -140,7 +157,7 @@ class Handler(BaseHTTPRequestHandler):
             block = self.server.block
             sent = 0
             while sent < total:
-                piece = block[:min(len(block), total - sent)]
+                piece = block[:min(1 << 20, total - sent)]
                 self.wfile.write(piece)
                 sent += len(piece)
             self.close_connection = True
@@ -179,6 +196,70 @@ class Handler(BaseHTTPRequestHandler):
         return self.error_page(404)
 
 
+    def flaky(self, what, query):
+        option = lambda name, default="": query.get(name, [default])[0]
+        key = self.path
+        with LOCK:
+            answer = FLAKY.get(key, 0)
+            FLAKY[key] = answer + 1
+        if what.startswith("bytes-"):
+            size = int(what[6:])
+            block = memoryview(self.server.block)
+
+            def piece(first, length):  # the pattern from first on
+                start = first % 95
+                return block[start:start + min(length, len(block) - 95)]
+        else:
+            full = os.path.realpath(os.path.join(self.server.root, what))
+            if not full.startswith(os.path.realpath(self.server.root) + os.sep) or not os.path.isfile(full):
+                return self.error_page(404)
+            with open(full, "rb") as f:
+                data = f.read()
+            size = len(data)
+
+            def piece(first, length):
+                return data[first:first + min(length, 1 << 20)]
+        validator = option("validator", "etag")
+        etag = '"v%d"' % (answer + 1 if option("etag") == "change" else 1)
+        current = {"etag": etag, "date": DATE}.get(validator)
+        first = 0
+        wanted = self.headers.get("Range", "")
+        if wanted.startswith("bytes=") and wanted.endswith("-") and option("range") != "ignore":
+            guard = self.headers.get("If-Range")
+            if guard is None or guard == current:
+                first = int(wanted[6:-1]) - (option("range") == "shifted")
+        self.send_response(206 if first else 200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(size - first))
+        if first:
+            self.send_header("Content-Range", "bytes %d-%d/%d" % (first, size - 1, size))
+        if validator == "etag":
+            self.send_header("ETag", etag)
+        if validator == "date":
+            self.send_header("Last-Modified", DATE)
+        self.send_header("Connection", "close")
+        self.end_headers()
+        cut = answer < int(option("cuts", "0"))
+        left = min(int(option("after", "0")), size - first) if cut else size - first
+        rate = int(option("rate", "0"))
+        offset = first
+        try:
+            while left > 0:
+                chunk = piece(offset, min(left, max(1, rate // 20)) if rate else left)
+                self.wfile.write(chunk)
+                offset += len(chunk)
+                left -= len(chunk)
+                if rate:
+                    time.sleep(0.05)
+            if cut and option("stall") == "1":
+                time.sleep(self.server.stall_seconds)
+            elif cut:
+                self.connection.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass  # the client gave up
+        self.close_connection = True
+
+
 class Server(socketserver.ThreadingMixIn, HTTPServer):
     daemon_threads = True
     allow_reuse_address = True
@@ -201,7 +282,7 @@ def main():
         server.socket = context.wrap_socket(server.socket, server_side=True)
     server.root = args.root
     server.stall_seconds = args.stall_seconds
-    server.block = pattern(1 << 20)
+    server.block = pattern((1 << 20) + 95)
     parent = os.getppid()
 
     def watchdog():

@@ -96,9 +96,11 @@ void WebViewHost::runWaitingCalls() {
         if (platform::closeRequested(window_)) continue;
         auto found = bindings_.find(call.name);
         if (found == bindings_.end()) continue;  // unbound meanwhile: no reply, as for any unbound name
+        platform::markStartup("call", call.name.c_str());
         const std::optional<std::string> result = found->second->handler(platform::utf8ToText(call.request));
         // Status 0 always; an empty result reaches the page as undefined.
         api_.ret(instance_, call.id.c_str(), 0, result ? result->c_str() : "");
+        platform::markStartup("answer", call.name.c_str());
     }
     running_ = false;
 }

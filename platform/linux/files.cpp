@@ -196,6 +196,8 @@ size_t File::write(const void* buffer, size_t size) {
     return done;
 }
 
+bool File::truncateToStart() { return fd_ >= 0 && ftruncate(fd_, 0) == 0 && lseek(fd_, 0, SEEK_SET) == 0; }
+
 void File::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;

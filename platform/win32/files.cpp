@@ -75,6 +75,11 @@ size_t File::write(const void* buffer, size_t size) {
     return done;
 }
 
+bool File::truncateToStart() {
+    LARGE_INTEGER start = {};
+    return handle_ && SetFilePointerEx(handle_, start, nullptr, FILE_BEGIN) && SetEndOfFile(handle_);
+}
+
 void File::close() {
     if (handle_) CloseHandle(handle_);
     handle_ = nullptr;

@@ -1,9 +1,11 @@
 """The window while a setup downloads and is checked: it keeps answering the
-window manager, shows the progress under the busy dots, and Cancel or
-closing the window ends the work, leaving no file behind. Calls the page
+window manager, shows the progress under the busy dots (going on across a
+download that breaks off half-way), and Cancel or closing the window ends
+the work, leaving no file behind. Calls the page
 makes meanwhile wait and are answered afterwards, in order."""
 import json
 import os
+import re
 import shutil
 import subprocess
 import time
@@ -17,7 +19,7 @@ tmp = os.path.join(folder, "tmp")
 os.makedirs(tmp)
 recorder, calls = g.shell_recorder(folder, "started.txt")
 signing = os.path.join(g.BUILD, "fixtures", "signing")
-for target in ("sized.exe", "unsized.exe", "closing.exe"):
+for target in ("sized.exe", "unsized.exe", "closing.exe", "flaky.exe"):
     shutil.copy(os.path.join(signing, "maker-signed.exe"), os.path.join(folder, target))
 shutil.copy(os.path.join(signing, "unsigned.exe"), os.path.join(folder, "unsigned.exe"))
 SIZE = os.path.getsize(os.path.join(folder, "sized.exe"))
@@ -52,6 +54,10 @@ products = {
                                    "64": [{"url": server.url("/slow-nosize/%d/unsized.exe" % RATE)}]}},
     "OLNewAddIn": {"name": "Unsigned",
                    "windows": {"description": {"EN": "unsigned"}, "64": [{"url": server.url("/file/unsigned.exe")}]}},
+    # Broken off after half of it, then continued from there after a pause.
+    "quillbox": {"name": "Flaky",
+                 "windows": {"description": {"EN": "a poor line"},
+                             "64": [{"url": server.url("/flaky/flaky.exe?cuts=1&after=%d&rate=%d" % (SIZE // 2, RATE))}]}},
 }
 with open(os.path.join(folder, "update.json"), "w") as f:
     json.dump(products, f)
@@ -96,7 +102,7 @@ def start(program="quillbox-test"):
            "PATH": recorder + ":" + os.environ["PATH"]}
     proc = g.start_program(server.url("/file/update.json"), drive, program=program, env=env)
     window = g.wait_window("quillbox setup selector", proc.pid)
-    report = wait_report(lambda r: len(r["buttons"]) == 3, "its three entries")
+    report = wait_report(lambda r: len(r["buttons"]) == 4, "its four entries")
     return proc, window, report
 
 
@@ -142,6 +148,26 @@ try:
             "each call got its own answer: %r" % done["answers"])
     g.check(not any(a[2] for a in done["answers"]), "both were answered after the setup request had replied")
 
+    # A download that breaks off half-way goes on where it stopped: after
+    # the pause the figures go on from there, never back, and the setup is
+    # checked and started.
+    click(window, *button(report, "Flaky")[2:])
+    percents = []
+
+    def follow(r):
+        shown = re.search(r"\((\d+)\s*%\)", r["progress"]) if r["overlay"] else None
+        if shown:
+            percents.append(int(shown.group(1)))
+        return not r["overlay"] and len(started()) == 2
+
+    wait_report(follow, "the end of the resumed download", timeout=60)
+    ranges = [r["headers"].get("Range") for r in g.requests(server) if r["path"].startswith("/flaky/")]
+    g.check(ranges == [None, "bytes=%d-" % (SIZE // 2)], "the second request asked for the rest: %r" % ranges)
+    g.check(percents == sorted(percents) and percents[0] < 50 and percents[-1] > 50,
+            "the progress went on across the break, never back: %r" % percents)
+    g.check(percents.count(50) >= 4, "and stood at the break during the pause: %r" % percents)
+    g.check(started()[-1] == os.path.join(tmp, "flaky.exe"), "the resumed setup was checked and started")
+
     # Closing during a download ends the work and the program.
     click(window, *button(report, "Sized")[2:])
     wait_report(lambda r: r["overlay"] and "%" in r["progress"], "the download's progress")
@@ -178,7 +204,8 @@ try:
     g.close(window)
     g.check(g.wait_exit(proc, timeout=10) == 0, "closing during the check ends the program with code 0")
     g.check(not left("unsized.exe"), "and leaves no unchecked file")
-    g.check(started() == [os.path.join(tmp, "unsized.exe")], "nothing more was started")
+    g.check(started() == [os.path.join(tmp, "unsized.exe"), os.path.join(tmp, "flaky.exe")],
+            "nothing more was started")
 finally:
     server.stop()
     g.cleanup(folder)

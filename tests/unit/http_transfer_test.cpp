@@ -1,6 +1,10 @@
 // The two transfers against our HTTP test server and real proxies on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "net/http_transfer.h"
 #include "net/proxy_settings.h"
 #include "tests/support/fixtures.h"
@@ -65,6 +69,45 @@ TEST_F(HttpTransfer, FailuresLeaveNoBlockAndNoFile) {
         EXPECT_EQ(downloadToFile(T(url), T(target)), 0) << url;
         EXPECT_FALSE(fileExists(target)) << url;
     }
+}
+
+// The figures go on across a resumed download, and go back only once, when
+// the server sends the whole file again (slowly, so the watcher sees it).
+TEST_F(HttpTransfer, ABrokenBodyGoesOnWhereItStopped) {
+    const TransferTimings before = TransferTiming;
+    for (int& pause : TransferTiming.pauseMilliseconds) pause = 20;
+    struct Case {
+        const char* options;
+        bool startsOver;
+    } cases[] = {
+        {"cuts=3&after=200000", false},
+        {"cuts=1&after=200000&etag=change&rate=2000000", true},
+        {"cuts=1&after=200000&range=ignore&rate=2000000", true},
+    };
+    std::string pattern;
+    for (int i = 0; i < 1000000; ++i) pattern += static_cast<char>(' ' + i % 95);
+    const std::string target = folder / "flaky.bin";
+    for (const Case& c : cases) {
+        TransferControl control;
+        std::atomic<bool> done{false};
+        int backwards = 0;
+        std::thread watcher([&] {
+            for (int64_t last = 0; !done; std::this_thread::sleep_for(std::chrono::microseconds(200))) {
+                const int64_t now = control.received;
+                backwards += now < last;
+                last = now;
+            }
+        });
+        const std::string path = std::string("/flaky/bytes-1000000?") + c.options;
+        EXPECT_EQ(downloadToFile(T(site.url(path)), T(target), &control), 1) << path;
+        done = true;
+        watcher.join();
+        EXPECT_EQ(backwards, c.startsOver ? 1 : 0) << path;
+        EXPECT_EQ(control.received, 1000000) << path;
+        EXPECT_EQ(control.total, 1000000) << path;
+        EXPECT_TRUE(readFile(target) == pattern) << path;
+    }
+    TransferTiming = before;
 }
 
 // A file URL would, on Windows, reach any host's shares with the user's

@@ -320,6 +320,27 @@ TEST_F(DesktopProxy, ManualSettingsUnlessTheUserOrTheEnvironmentDecide) {
     EXPECT_NE(squid.log(tunnel).find(tunnel), std::string::npos);
 }
 
+// A download that breaks off goes on through the desktop's proxy as well:
+// every attempt asks the settings again.
+TEST_F(DesktopProxy, EveryAttemptOfAResumedDownloadTakesIt) {
+    set("mode", "manual");
+    set("host", "127.0.0.1", "http");
+    set("port", std::to_string(squid.port()), "http");
+    std::string setup;
+    for (int i = 0; i < 100000; ++i) setup += static_cast<char>(i * 7);
+    writeFile(root / "setup.bin", setup);
+    const std::string path = "/flaky/setup.bin?cuts=1&after=30000";
+    EXPECT_EQ(drive({"--save", root / "saved.bin", server.url(path)}), std::vector<std::string>{"ok"});
+    EXPECT_TRUE(readFile(root / "saved.bin") == setup);
+    std::vector<std::string> ranges;
+    for (const auto& r : nlohmann::json::parse(plainGet(server.port(), "/_requests"))) {
+        if (r["path"] != path) continue;
+        ranges.push_back(r["headers"].value("Range", ""));
+        EXPECT_NE(r["headers"].value("Via", "").find("squid-test"), std::string::npos) << "every attempt through Squid";
+    }
+    EXPECT_EQ(ranges, (std::vector<std::string>{"", "bytes=30000-"}));
+}
+
 // A PAC script served by our test server sends the list host through Squid,
 // after a proxy that is down, and everything else directly. It is fetched
 // once for all transfers of a run.
