@@ -59,6 +59,7 @@ add_library(quillbox_gui STATIC
   platform/win32/dialogs.cpp
   platform/win32/input_dialog.cpp
   platform/win32/window.cpp
+  platform/win32/webview_engine.cpp
 )
 target_link_libraries(quillbox_gui PUBLIC quillbox_platform)
 

@@ -120,33 +120,6 @@ NativeWindow createContainer(NativeWindow parent, int x, int y, int width, int h
     return container;
 }
 
-// The library reads the parent as a pointer to an HWND; it creates its own
-// widget window inside it and the browser controller in that widget.
-void* webViewParent(NativeWindow container) {
-    WindowState* state = windowState(static_cast<HWND>(container));
-    return state ? &state->self : nullptr;
-}
-
-void fitWebViewWidget(NativeWindow container, void* widget) {
-    WindowState* state = windowState(static_cast<HWND>(container));
-    if (!state || !widget) return;
-    state->widget = static_cast<HWND>(widget);
-    RECT client;
-    GetClientRect(static_cast<HWND>(container), &client);
-    MoveWindow(state->widget, 0, 0, client.right, client.bottom, TRUE);
-}
-
-// We have no WebView2 headers, so nothing is set here: WebView2's defaults
-// already are the settings we need (default script dialogs and web messages
-// enabled, the controller visible), and the library itself turns the
-// developer tools and the status bar off and grants clipboard reading. What
-// is left to check is that the library did give us a controller.
-bool configureWebView(void* browserController) { return browserController != nullptr; }
-
-// Without WebView2 headers there is no navigation handler to install here;
-// the page refuses navigations and new windows itself.
-bool holdFirstPage(void*, void (*)(const Text&)) { return false; }
-
 void runUntilClosed(NativeWindow window) {
     WindowState* state = windowState(static_cast<HWND>(window));
     if (!state) return;

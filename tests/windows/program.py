@@ -107,22 +107,14 @@ try:
     close_main_window(program, "wine-main-window-broken-library")
 
     # The web view library is taken from beside the program only, never
-    # from the current directory.
+    # from the current directory (tests/windows/library_search.py shows
+    # which file is loaded); without WebView2 neither makes a web view.
     library = os.path.join(w.BUILD, "libwebview.dll")
     if os.path.exists(library):
         shutil.copy(library, beside)
         shutil.copy(DRIVER, beside)
         result = w.Program(os.path.join(beside, os.path.basename(DRIVER)), ["webview"]).result()
-        w.check(result == {"loaded": True, "created": False},
-                "the shipped library loads beside the program (Wine has its Visual C++ runtime); "
-                "without WebView2 it makes no web view")
-        saved = os.getcwd()
-        os.chdir(beside)
-        try:
-            result = w.Program(DRIVER, ["webview"]).result()
-        finally:
-            os.chdir(saved)
-        w.check(not result["loaded"], "the same library in the current directory is not loaded")
+        w.check(result == {"created": False}, "the shipped library makes no web view without WebView2")
 
     # The window class, read inside the process that registered it.
     program = w.Program(DRIVER, ["main-window"])
