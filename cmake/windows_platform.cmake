@@ -59,9 +59,10 @@ add_library(quillbox_gui STATIC
   platform/win32/dialogs.cpp
   platform/win32/input_dialog.cpp
   platform/win32/window.cpp
-  platform/win32/webview_engine.cpp
+  platform/win32/webview2_engine.cpp
+  platform/webview_bridge.cpp
 )
-target_link_libraries(quillbox_gui PUBLIC quillbox_platform)
+target_link_libraries(quillbox_gui PUBLIC quillbox_platform quillbox_webview2_sdk nlohmann_json::nlohmann_json)
 
 # Microsoft's WebView2 SDK from NuGet (tools/webview2/fetch.sh): the header
 # the web view back end is built from, and the loader each program carries

@@ -66,7 +66,8 @@ void openRefused(const PageHold& hold, WebKitNavigationAction* action) {
 
 gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
     const PageHold& hold = *static_cast<PageHold*>(data);
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         return FALSE;  // responses: the engine's default handling
     }
     // The program's own page is the one load that goes through. WebKit does
@@ -74,7 +75,8 @@ gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
     // refused too; the page has none of its own.
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && !hold.shown) return FALSE;
     webkit_policy_decision_ignore(decision);
-    openRefused(hold, webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
+    openRefused(hold,
+                webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
     return TRUE;
 }
 
@@ -106,11 +108,10 @@ public:
         g_signal_connect(view_, "decide-policy", G_CALLBACK(decidePolicy), hold);
         // A new window is refused before it is asked for; should the engine
         // ask anyway, it gets none.
-        g_signal_connect(view_, "create",
-                         G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
-                             return nullptr;
-                         }),
-                         nullptr);
+        g_signal_connect(
+            view_, "create",
+            G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* { return nullptr; }),
+            nullptr);
         return true;
     }
 

@@ -44,13 +44,8 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         PostMessageW(window, WM_NULL, 0, 0);
         return 0;
     case WM_SIZE:
-        // The library's widget fills the container, and the widget keeps the
-        // browser at its own size.
-        if (state && state->widget) {
-            RECT client;
-            GetClientRect(window, &client);
-            MoveWindow(state->widget, 0, 0, client.right, client.bottom, TRUE);
-        }
+        // The web view keeps filling its container.
+        if (state && state->resized) state->resized(state->resizedContext, LOWORD(lParam), HIWORD(lParam));
         break;
     }
     return DefWindowProcW(window, message, wParam, lParam);
@@ -107,7 +102,8 @@ NativeWindow createContainer(NativeWindow parent, int x, int y, int width, int h
     if (!registered || !parentState) return nullptr;
     auto* state = new WindowState(*parentState);
     state->closeRequested = false;
-    state->widget = nullptr;
+    state->resized = nullptr;
+    state->resizedContext = nullptr;
     HWND container = CreateWindowExW(
         0, kContainerClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, MulDiv(x, state->dpiX, 96),
         MulDiv(y, state->dpiY, 96), MulDiv(width, state->dpiX, 96), MulDiv(height, state->dpiY, 96),
