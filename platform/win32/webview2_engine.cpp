@@ -406,7 +406,11 @@ bool WebView2Engine::configure(bool debug) {
     if (!handled) return false;
 
     const HRESULT added = view_->AddScriptToExecuteOnDocumentCreated(
-        wideFrom(bridgeScript("function (message) { window.chrome.webview.postMessage(message); }")).c_str(), nullptr);
+        wideFrom(bridgeScript("function (message) { window.chrome.webview.postMessage(message); }")).c_str(),
+        // Kept for the life of the view: its id is never needed.
+        make<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+            IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
+            std::function<HRESULT(HRESULT, LPCWSTR)>([](HRESULT, LPCWSTR) { return S_OK; })));
     return SUCCEEDED(added) && SUCCEEDED(controller_->put_IsVisible(TRUE));
 }
 
