@@ -185,6 +185,7 @@ try:
         "navigate 1 file:///C:/windows/system32/cmd.exe",
         "newwindow 1 https://example.invalid/new-window",
         "newwindow 0 https://example.invalid/popup",
+        "resize 640 480",
         "sleep 2000",
     ]
     log = run(PROGRAM, folder, actions, env={"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS": "--lang=de"}, url=url)
@@ -207,6 +208,8 @@ try:
             "the controller is made in the container")
     w.check(("bounds", "0 0 800 600") in log and ("visible", "1") in log,
             "bounds: the container's client area (800 x 600 at 96 DPI); the controller visible")
+    w.check(texts(log, "bounds") == ["0 0 800 600", "0 0 640 480"], "the bounds follow the container when it is "
+            "resized: %s" % texts(log, "bounds"))
     w.check(sorted(texts(log, "handler")) ==
             ["NavigationStarting", "NewWindowRequested", "PermissionRequested", "WebMessageReceived"],
             "handlers for messages, navigations, new windows and permissions")
@@ -281,6 +284,18 @@ try:
             "the arguments reach the handler as the page serialised them")
     w.check(any(t == 'if (window.__webview__) { window.__webview__.onUnbind("t_rebind") }'
                 for t in texts(log, "execute")), "rebinding takes the old binding off the shown document first")
+
+    # ---- a slow runtime: the window is served while it starts ----------------
+    log_path = os.path.join(folder, "webview2.log")
+    os.remove(log_path)
+    program = w.Program(PROGRAM, env={"QUILLBOX_TEST_UPDATE_LIST_URL": url, "QUILLBOX_TEST_WEBVIEW2_LOG": log_path,
+                                      "QUILLBOX_TEST_WEBVIEW2_DELAY": "60000"})
+    x = w.x_window(TITLE)
+    w.key(x, "alt+F4")
+    w.check(program.wait(30) == 0, "a close request while the runtime starts ends the program with exit code 0")
+    log = records(log_path)
+    w.check(texts(log, "user-data-folder") and not texts(log, "controller-parent"),
+            "it was closed while the runtime was still starting")
 
     # ---- no runtime, a runtime that fails -------------------------------
     for failing, what in (("environment", "no runtime"), ("controller", "a runtime that fails to start")):

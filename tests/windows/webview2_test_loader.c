@@ -11,9 +11,12 @@
  *       newwindow <0|1> <uri>    a new-window request
  *       permission <kind>        a permission request of that kind number
  *       sleep <ms>               serves the window meanwhile
+ *       resize <width> <height>  resizes the container the view is in
  *       close                    a close request to the top-level window
  *   - with QUILLBOX_TEST_WEBVIEW2_FAIL set to "environment" or "controller",
- *     fails that step as a missing or broken runtime does.
+ *     fails that step as a missing or broken runtime does;
+ *   - with QUILLBOX_TEST_WEBVIEW2_DELAY, a number of milliseconds, starts
+ *     that much later, as a slow runtime does.
  * Every object is a single static one; the host never releases the last
  * reference of any before the process ends. */
 #define COBJMACROS
@@ -277,6 +280,10 @@ static void play(void) {
         } else if (wcsncmp(action, L"sleep ", 6) == 0) {
             SetTimer(NULL, 0, (UINT)_wtoi(argument), playActions);
             return;
+        } else if (wcsncmp(action, L"resize ", 7) == 0) {
+            const wchar_t* height = wcschr(argument, L' ');
+            SetWindowPos(parentWindow, NULL, 0, 0, _wtoi(argument), height ? _wtoi(height + 1) : 0,
+                         SWP_NOMOVE | SWP_NOZORDER);
         } else if (wcscmp(action, L"close") == 0) {
             PostMessageW(GetAncestor(parentWindow, GA_ROOT), WM_CLOSE, 0, 0);
         }
@@ -447,6 +454,7 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE
     if (strcmp(failing(), "environment") == 0) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     environmentDone = done;
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler_AddRef(done);
-    SetTimer(NULL, 0, 50, completeEnvironment);
+    SetTimer(NULL, 0, getenv("QUILLBOX_TEST_WEBVIEW2_DELAY") ? (UINT)atoi(getenv("QUILLBOX_TEST_WEBVIEW2_DELAY")) : 50,
+             completeEnvironment);
     return S_OK;
 }
