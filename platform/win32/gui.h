@@ -32,6 +32,9 @@ struct WindowState {
     // A container's web view, told the new client size in pixels.
     void (*resized)(void* context, int width, int height) = nullptr;
     void* resizedContext = nullptr;
+    // A main window's web view, told that the window became active.
+    void (*activated)(void* context) = nullptr;
+    void* activatedContext = nullptr;
 };
 WindowState* windowState(HWND window);
 

@@ -191,8 +191,12 @@ class WebView2Engine : public WebViewEngine {
 public:
     ~WebView2Engine() override {
         // The view lives until the process ends, like the window it is in;
-        // only the engine's own window goes.
+        // only the engine's own window goes, and the windows forget it.
         if (queue_) DestroyWindow(queue_);
+        if (WindowState* state = container_ ? windowState(container_) : nullptr) state->resized = nullptr;
+        if (WindowState* top = container_ ? windowState(GetAncestor(container_, GA_ROOT)) : nullptr) {
+            top->activated = nullptr;
+        }
     }
 
     bool start(HWND container, bool debug);
@@ -244,6 +248,9 @@ private:
     }
     void resized(int width, int height) {
         if (controller_) controller_->put_Bounds(RECT{0, 0, width, height});
+    }
+    void focus() {
+        if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
     }
     void updateDocumentScript();
     HRESULT onMessage(ICoreWebView2WebMessageReceivedEventArgs* args);
@@ -512,6 +519,12 @@ bool WebView2Engine::start(HWND container, bool debug) {
         };
         state->resizedContext = this;
     }
+    if (top) {
+        top->activated = [](void* context) { static_cast<WebView2Engine*>(context)->focus(); };
+        top->activatedContext = this;
+    }
+    // The window is already active: the page takes the keys at once.
+    if (GetActiveWindow() == GetAncestor(container, GA_ROOT)) focus();
     return true;
 }
 

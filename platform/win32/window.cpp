@@ -43,6 +43,10 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         // inside GetMessageW, which would go on waiting for a posted message.
         PostMessageW(window, WM_NULL, 0, 0);
         return 0;
+    case WM_ACTIVATE:
+        // Keys go to the page whenever the window is active.
+        if (LOWORD(wParam) != WA_INACTIVE && state && state->activated) state->activated(state->activatedContext);
+        break;
     case WM_SIZE:
         // The web view keeps filling its container.
         if (state && state->resized) state->resized(state->resizedContext, LOWORD(lParam), HIWORD(lParam));
@@ -104,6 +108,8 @@ NativeWindow createContainer(NativeWindow parent, int x, int y, int width, int h
     state->closeRequested = false;
     state->resized = nullptr;
     state->resizedContext = nullptr;
+    state->activated = nullptr;
+    state->activatedContext = nullptr;
     HWND container = CreateWindowExW(
         0, kContainerClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, MulDiv(x, state->dpiX, 96),
         MulDiv(y, state->dpiY, 96), MulDiv(width, state->dpiX, 96), MulDiv(height, state->dpiY, 96),

@@ -107,6 +107,8 @@ def run(exe, folder, actions, env=None, url=None, expect_window=True):
         if actions:
             w.check(wait_for_script(log), "the stand-in played its script: %s"
                     % (records(log)[-8:] if os.path.exists(log) else "no record"))
+            w.activate(x)
+            time.sleep(0.5)
         w.key(x, "alt+F4")
         w.check(program.wait() == 0, "closing the window ends the program with exit code 0")
     return records(log) if os.path.exists(log) else []
@@ -210,6 +212,8 @@ try:
             "bounds: the container's client area (800 x 600 at 96 DPI); the controller visible")
     w.check(texts(log, "bounds") == ["0 0 800 600", "0 0 640 480"], "the bounds follow the container when it is "
             "resized: %s" % texts(log, "bounds"))
+    w.check("0" in texts(log, "move-focus"), "the page takes the keys when the window is active: %s"
+            % texts(log, "move-focus"))
     w.check(sorted(texts(log, "handler")) ==
             ["NavigationStarting", "NewWindowRequested", "PermissionRequested", "WebMessageReceived"],
             "handlers for messages, navigations, new windows and permissions")

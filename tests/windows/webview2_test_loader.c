@@ -392,9 +392,14 @@ static HRESULT STDMETHODCALLTYPE getCoreWebView2(ICoreWebView2Controller* self, 
     *out = &view;
     return S_OK;
 }
+static HRESULT STDMETHODCALLTYPE moveFocus(ICoreWebView2Controller* self, COREWEBVIEW2_MOVE_FOCUS_REASON reason) {
+    (void)self;
+    logf_("move-focus %ld", (long)reason, 0, 0, 0);
+    return S_OK;
+}
 static ICoreWebView2ControllerVtbl controllerVtbl = {UNKNOWN_ENTRIES(ICoreWebView2ControllerVtbl),
                                                      .put_IsVisible = putVisible, .put_Bounds = putBounds,
-                                                     .get_CoreWebView2 = getCoreWebView2};
+                                                     .get_CoreWebView2 = getCoreWebView2, .MoveFocus = moveFocus};
 static ICoreWebView2Controller controller = {&controllerVtbl};
 
 /* ---- the environment --------------------------------------------------- */
