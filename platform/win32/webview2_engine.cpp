@@ -533,7 +533,12 @@ bool WebView2Engine::start(HWND container, bool debug) {
 std::unique_ptr<WebViewEngine> createWebViewEngine(NativeWindow container, bool debug) {
     if (!container || !windowState(static_cast<HWND>(container))) return nullptr;
     auto engine = std::make_unique<WebView2Engine>();
-    if (!engine->start(static_cast<HWND>(container), debug)) return nullptr;
+    if (!engine->start(static_cast<HWND>(container), debug)) {
+        // Kept, not freed: a runtime that failed half-way may still call the
+        // handlers it was given, which point at the engine.
+        engine.release();
+        return nullptr;
+    }
     return engine;
 }
 
