@@ -175,6 +175,9 @@ try:
     actions = [
         call("a" * 32, "pb_isThunderbird"),
         call("b" * 32, "pb_openUrl", "https://example.invalid/by-handler"),
+        # Each address the browser records gets its time: two records at
+        # once could meet at the file.
+        "sleep 500",
         call("c" * 32, "pb_nobody"),
         # Messages that are not calls: ignored.
         "post not json",
@@ -183,6 +186,7 @@ try:
         "permission %d" % CLIPBOARD_READ,
         "permission %d" % MICROPHONE,
         "navigate 1 http://example.invalid/clicked",
+        "sleep 500",
         "navigate 0 https://example.invalid/by-script",
         "navigate 1 file:///C:/windows/system32/cmd.exe",
         "newwindow 1 https://example.invalid/new-window",
@@ -242,9 +246,16 @@ try:
     w.check(texts(log, "new-window") == ["user=1 handled=1 window=0", "user=0 handled=1 window=0"],
             "a new window opens nothing")
     w.check("dev-tools-opened" not in kinds, "no developer tools")
-    opened = open(opened_log, encoding="utf-8").read() if os.path.exists(opened_log) else ""
-    for address in ("https://example.invalid/by-handler", "http://example.invalid/clicked",
-                    "https://example.invalid/new-window"):
+    # The shell starts the browser on its own time.
+    wanted = ("https://example.invalid/by-handler", "http://example.invalid/clicked",
+              "https://example.invalid/new-window")
+    deadline = time.time() + 30
+    while True:
+        opened = open(opened_log, encoding="utf-8").read() if os.path.exists(opened_log) else ""
+        if all(a in opened for a in wanted) or time.time() > deadline:
+            break
+        time.sleep(0.2)
+    for address in wanted:
         w.check(address in opened, "%s went to the default browser" % address)
     for address in ("by-script", "cmd.exe", "popup", "bad-id"):
         w.check(address not in opened, "nothing the user did not activate, nor a file, is opened: %s" % address)
