@@ -32,16 +32,17 @@ clean:
 	rm -rf $(BUILD)
 
 # The Windows programs, cross-compiled with MinGW-w64: build/windows/x86_64
-# (with the webview library beside it) and build/windows/i686. The set-up
-# adds the cross tools and Wine, and builds libcurl and PCRE from Debian's
-# source packages into $(BUILD)/windows-deps (once).
+# and build/windows/i686. The set-up adds the cross tools and Wine, builds
+# libcurl and PCRE from Debian's source packages into $(BUILD)/windows-deps
+# (once), and fetches the pinned WebView2 SDK there from NuGet.
 WINDOWS_DEPS = $(abspath $(BUILD))/windows-deps
 windows: setup
 	@QUILLBOX_WINDOWS_DEPS=$(WINDOWS_DEPS) JOBS=$(JOBS) bash tools/windows_setup.sh
 	@for arch in x86_64 i686; do \
 	  cmake -S . -B $(BUILD)/windows/$$arch -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-$$arch.cmake \
 	    -DCMAKE_BUILD_TYPE=Release -DQUILLBOX_WERROR=$(WERROR) \
-	    -DQUILLBOX_WINDOWS_DEPS=$(WINDOWS_DEPS)/$$arch-w64-mingw32 >/dev/null && \
+	    -DQUILLBOX_WINDOWS_DEPS=$(WINDOWS_DEPS)/$$arch-w64-mingw32 \
+	    -DQUILLBOX_WEBVIEW2_SDK=$(WINDOWS_DEPS)/webview2 >/dev/null && \
 	  cmake --build $(BUILD)/windows/$$arch -j $(JOBS) || exit 1; \
 	done
 

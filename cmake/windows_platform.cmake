@@ -59,5 +59,29 @@ add_library(quillbox_gui STATIC
   platform/win32/dialogs.cpp
   platform/win32/input_dialog.cpp
   platform/win32/window.cpp
+  platform/win32/webview2_engine.cpp
+  platform/webview_bridge.cpp
 )
-target_link_libraries(quillbox_gui PUBLIC quillbox_platform)
+target_link_libraries(quillbox_gui PUBLIC quillbox_platform quillbox_webview2_sdk nlohmann_json::nlohmann_json)
+
+# Microsoft's WebView2 SDK from NuGet (tools/webview2/fetch.sh): the header
+# the web view back end is built from, and the loader each program carries
+# for its own architecture.
+set(QUILLBOX_WEBVIEW2_SDK "${QUILLBOX_WINDOWS_DEPS}/../webview2" CACHE PATH
+    "The unpacked Microsoft.Web.WebView2 package")
+get_filename_component(QUILLBOX_WEBVIEW2_SDK "${QUILLBOX_WEBVIEW2_SDK}" ABSOLUTE)
+if(NOT EXISTS "${QUILLBOX_WEBVIEW2_SDK}/build/native/include/WebView2.h")
+  message(FATAL_ERROR "${QUILLBOX_WEBVIEW2_SDK} holds no WebView2 SDK: run tools/windows_setup.sh")
+endif()
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(QUILLBOX_WEBVIEW2_LOADER "${QUILLBOX_WEBVIEW2_SDK}/build/native/x64/WebView2Loader.dll")
+else()
+  set(QUILLBOX_WEBVIEW2_LOADER "${QUILLBOX_WEBVIEW2_SDK}/build/native/x86/WebView2Loader.dll")
+endif()
+# WebView2.h includes EventToken.h, which MinGW-w64 ships as eventtoken.h.
+set(quillbox_webview2_include "${CMAKE_BINARY_DIR}/generated/webview2-include")
+file(WRITE "${quillbox_webview2_include}/EventToken.h.new" "#include <eventtoken.h>\n")
+configure_file("${quillbox_webview2_include}/EventToken.h.new" "${quillbox_webview2_include}/EventToken.h" COPYONLY)
+add_library(quillbox_webview2_sdk INTERFACE)
+target_include_directories(quillbox_webview2_sdk SYSTEM INTERFACE
+  "${QUILLBOX_WEBVIEW2_SDK}/build/native/include" "${quillbox_webview2_include}")

@@ -1,5 +1,5 @@
-# The Windows programs: their resources, the runtime installer they carry,
-# the web view library beside the x86-64 program, and the Wine test suites.
+# The Windows programs: their resources, the runtime installer and the
+# WebView2 loader they carry, and the Wine test suites.
 # Included by the top-level CMakeLists.txt for a MinGW-w64 build.
 
 option(QUILLBOX_RELEASE "A release build, which must carry the vendor's web view runtime installer" OFF)
@@ -61,12 +61,22 @@ add_dependencies(quillbox_resources quillbox_icon)
 
 # ---- programs -------------------------------------------------------------
 
+include(${PROJECT_SOURCE_DIR}/resources/webview2_loader.cmake)
+# Microsoft's loader for this architecture, which the shipped program carries.
+quillbox_webview2_loader(quillbox-webview2-loader "${QUILLBOX_WEBVIEW2_LOADER}")
+
 # One GUI program with the given build settings source, carrying the
-# resources and the runtime installer.
+# resources, the runtime installer and a WebView2 loader (Microsoft's unless
+# a third argument names the object library of another).
 function(quillbox_windows_program name settings)
+  set(loader quillbox-webview2-loader)
+  if(ARGC GREATER 2)
+    set(loader ${ARGV2})
+  endif()
   add_executable(${name} WIN32 ${PROJECT_SOURCE_DIR}/platform/win32/main.cpp ${settings})
   quillbox_runtime_installer(${name}-runtime-installer DRIVE "")
-  target_link_libraries(${name} PRIVATE quillbox_core quillbox_gui quillbox_resources ${name}-runtime-installer)
+  target_link_libraries(${name} PRIVATE quillbox_core quillbox_gui quillbox_resources ${name}-runtime-installer
+    ${loader})
   target_link_options(${name} PRIVATE -municode)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 endfunction()

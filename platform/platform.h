@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -216,18 +217,6 @@ NativeWindow createMainWindow(const Text& title, int clientWidth, int clientHeig
 void clientSize(NativeWindow window, int& width, int& height);
 // A child control at (x, y) with the given size in logical pixels.
 NativeWindow createContainer(NativeWindow parent, int x, int y, int width, int height);
-// What the web view library takes as the window to create its view in.
-void* webViewParent(NativeWindow container);
-// Makes the web view's own widget fill the container.
-void fitWebViewWidget(NativeWindow container, void* widget);
-// The engine settings the library does not make: developer tools off,
-// script dialogs on, clipboard reading granted. False when they cannot be set.
-bool configureWebView(void* browserController);
-// Keeps the web view on the first page it loads: every later navigation and
-// every new window is refused, whatever starts it. The address of a refused
-// link that the user activated, or of a refused window, goes to opener,
-// which decides whether to open it elsewhere. False when it cannot be set.
-bool holdFirstPage(void* browserController, void (*opener)(const Text& address));
 // Dispatches every event of the thread until the close request of window.
 void runUntilClosed(NativeWindow window);
 // Whether the user has asked to close window. A close request also ends a
@@ -239,12 +228,44 @@ void serveEvents(int maxWaitMilliseconds);
 // Makes a serveEvents that is waiting return; callable from any thread.
 void wakeEventLoop();
 
-// LoadLibraryExW of a library in the executable's own folder only, by its
-// full path, with its imports from the system folder only; null when it is
-// missing or cannot be loaded.
-void* loadLibraryBesideProgram(const Text& fileName);
-// The file name of the web view library for this platform.
-Text webViewLibraryName();
-void* librarySymbol(void* library, const char* name);
+// ---- web view engine -------------------------------------------------------
+
+// A page's call of a bound name: the call's id and the JSON text of the
+// array of its arguments, as the page serialised it.
+using WebViewCall = void (*)(const std::string& id, const std::string& params, void* context);
+
+// The browser engine inside a container: WebKitGTK through the webview
+// library on Linux, WebView2 on Windows. Both give the page the same bridge:
+// each bound name is a function on window that returns a Promise and posts
+// {"id", "method", "params"}; a reply runs
+// window.__webview__.onReply(id, status, result). Calls and replies run in
+// order as events of the GUI thread.
+class WebViewEngine {
+public:
+    virtual ~WebViewEngine() = default;
+    // Makes name a function on window in every document from now on, and in
+    // the one shown; a call of it reaches call with context.
+    virtual void bind(const std::string& name, WebViewCall call, void* context) = 0;
+    // Takes name off window; calls of it get no reply.
+    virtual void unbind(const std::string& name) = 0;
+    // Answers the call id; an empty result reaches the page as undefined.
+    virtual void reply(const std::string& id, int status, const std::string& result) = 0;
+    // Shows an HTML document of its own, without an address.
+    virtual void setPage(const std::string& html) = 0;
+    // Runs a script in the page, without waiting for its result.
+    virtual void eval(const std::string& script) = 0;
+    // Keeps the view on the first page it shows: every later navigation and
+    // every new window is refused, whatever starts it. The address of a
+    // refused link that the user activated goes to opener, which decides
+    // whether to open it elsewhere. False when it cannot be set.
+    virtual bool holdFirstPage(void (*opener)(const Text& address)) = 0;
+};
+
+// The engine, started inside container and filling it, with developer tools
+// only when debug is set, the status bar off, script dialogs on and clipboard
+// reading granted; it keeps filling the container. Null when the engine is
+// missing or does not start; the window then stays empty. Dispatches the
+// thread's events while the engine starts.
+std::unique_ptr<WebViewEngine> createWebViewEngine(NativeWindow container, bool debug);
 
 }  // namespace platform

@@ -3,7 +3,8 @@
 # the MinGW-w64 cross compilers, resource tools, Wine (32- and 64-bit), and
 # libcurl and PCRE cross-built from Debian's source packages into
 # build/windows-deps/<triplet> (kept between runs, and rebuilt when their
-# configure flags change). Idempotent and quiet when everything is in place.
+# configure flags change), and Microsoft's WebView2 SDK from NuGet
+# (tools/webview2/fetch.sh). Idempotent and quiet when everything is in place.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 deps=${QUILLBOX_WINDOWS_DEPS:-$here/build/windows-deps}
@@ -152,3 +153,6 @@ for triplet in x86_64-w64-mingw32 i686-w64-mingw32; do
   ensure_built pcre "$triplet" "$prefix" "${pcre_flags[@]}"
   ensure_built curl "$triplet" "$prefix" "${curl_flags[@]}"
 done
+
+# The WebView2 SDK: its header and the loader each program carries.
+bash "$here/tools/webview2/fetch.sh" "$deps"

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "ui/webview_api.h"
 
 // A native function the page calls by name. It gets the JSON text of the
 // page's argument array and answers with a UTF-8 JSON text, or with nothing,
@@ -24,8 +23,8 @@ void addBrowserArgument(const Text& name, const Text& option);
 
 class WebViewHost {
 public:
-    // Nothing when the web view cannot be created: the library is missing or
-    // broken, or the engine does not start.
+    // Nothing when the web view cannot be created: the engine is missing or
+    // broken, or does not start.
     static std::unique_ptr<WebViewHost> create(platform::NativeWindow parent, int x, int y, int width, int height,
                                                bool debug);
 
@@ -53,16 +52,13 @@ private:
     struct Call {
         std::string name, id, request;
     };
-    static void onCall(const char* id, const char* request, void* arg);
+    static void onCall(const std::string& id, const std::string& request, void* arg);
     void runWaitingCalls();
 
     WebViewHost() = default;
     platform::NativeWindow window_ = nullptr;
     std::deque<Call> waiting_;
     bool running_ = false;
-    webview_api::Api api_;
-    // Never destroyed: it lives until the process ends, like the window it is in.
-    webview_api::webview_t instance_ = nullptr;
-    void* controller_ = nullptr;
+    std::unique_ptr<platform::WebViewEngine> engine_;
     std::map<std::string, std::unique_ptr<Binding>> bindings_;
 };

@@ -125,15 +125,4 @@ bool longPathName(const Text& path, Text& longPath) {
     return true;
 }
 
-void* loadLibraryBesideProgram(const Text& fileName) {
-    std::string name;
-    if (fileName.find_first_of(u"\\/") != Text::npos || !nativePath(fileName, name)) return nullptr;
-    return dlopen((moduleFolder() + "/" + name).c_str(), RTLD_NOW | RTLD_LOCAL);
-}
-
-// Named by its SONAME, so the loader finds it by the name it links as.
-Text webViewLibraryName() { return u"libwebview.so.0.12"; }
-
-void* librarySymbol(void* library, const char* name) { return library ? dlsym(library, name) : nullptr; }
-
 }  // namespace platform

@@ -1,6 +1,5 @@
-// The main window on GTK 4, and the engine side of the web view.
+// The main window on GTK 4.
 #include <gtk/gtk.h>
-#include <webkit/webkit.h>
 
 #include <string>
 
@@ -10,53 +9,6 @@
 #include "platform/platform.h"
 
 namespace platform {
-
-namespace {
-
-gboolean grantClipboardRead(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
-    if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) {
-        webkit_permission_request_allow(request);
-        return TRUE;
-    }
-    return FALSE;  // the engine's default handling
-}
-
-struct PageHold {
-    bool shown = false;
-    void (*opener)(const Text& address) = nullptr;
-};
-
-void markShown(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    if (event == WEBKIT_LOAD_COMMITTED) static_cast<PageHold*>(data)->shown = true;
-}
-
-// Hands on the address of a refused link, and of nothing else: a frame, a
-// form or a script that loads something by itself is just refused. WebKit
-// counts whatever runs after a bridge reply as a user gesture, so only the
-// kind of navigation tells a link apart.
-void openRefused(const PageHold& hold, WebKitNavigationAction* action) {
-    if (!hold.opener || !action) return;
-    if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) return;
-    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-    if (uri && *uri) hold.opener(utf8ToText(uri));
-}
-
-gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
-    const PageHold& hold = *static_cast<PageHold*>(data);
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-        return FALSE;  // responses: the engine's default handling
-    }
-    // The program's own page is the one load that goes through. WebKit does
-    // not say which frame a navigation is for, so frames of the page are
-    // refused too; the page has none of its own.
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && !hold.shown) return FALSE;
-    webkit_policy_decision_ignore(decision);
-    openRefused(hold, webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
-    return TRUE;
-}
-
-}  // namespace
 
 NativeWindow createMainWindow(const Text& title, int clientWidth, int clientHeight) {
     if (!ensureGtk()) return nullptr;
@@ -97,48 +49,6 @@ NativeWindow createContainer(NativeWindow parent, int x, int y, int width, int h
     gtk_window_set_child(GTK_WINDOW(parent), container);
     g_object_set_data(G_OBJECT(container), "quillbox-window", parent);
     return container;
-}
-
-void* webViewParent(NativeWindow container) {
-    return container ? g_object_get_data(G_OBJECT(container), "quillbox-window") : nullptr;
-}
-
-void fitWebViewWidget(NativeWindow container, void* widget) {
-    if (!container || !widget) return;
-    GtkWidget* view = GTK_WIDGET(widget);
-    // The library leaves its widget unattached; it goes into our container.
-    if (gtk_widget_get_parent(view) != GTK_WIDGET(container)) {
-        if (gtk_widget_get_parent(view)) gtk_widget_unparent(view);
-        gtk_box_append(GTK_BOX(container), view);
-    }
-    gtk_widget_set_hexpand(view, TRUE);
-    gtk_widget_set_vexpand(view, TRUE);
-}
-
-bool configureWebView(void* browserController) {
-    if (!browserController || !WEBKIT_IS_WEB_VIEW(browserController)) return false;
-    WebKitWebView* view = WEBKIT_WEB_VIEW(browserController);
-    WebKitSettings* settings = webkit_web_view_get_settings(view);
-    webkit_settings_set_enable_developer_extras(settings, FALSE);
-    webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
-    // Script dialogs (alert, confirm, prompt) are WebKit's own by default.
-    g_signal_connect(view, "permission-request", G_CALLBACK(grantClipboardRead), nullptr);
-    return true;
-}
-
-bool holdFirstPage(void* browserController, void (*opener)(const Text& address)) {
-    if (!browserController || !WEBKIT_IS_WEB_VIEW(browserController)) return false;
-    // Lives as long as the view, which lives until the process ends.
-    PageHold* hold = new PageHold();
-    hold->opener = opener;
-    g_signal_connect(browserController, "load-changed", G_CALLBACK(markShown), hold);
-    g_signal_connect(browserController, "decide-policy", G_CALLBACK(decidePolicy), hold);
-    // A new window is refused before it is asked for; should the engine ask
-    // anyway, it gets none.
-    g_signal_connect(browserController, "create",
-                     G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* { return nullptr; }),
-                     nullptr);
-    return true;
 }
 
 void runUntilClosed(NativeWindow window) {

@@ -28,8 +28,13 @@ struct WindowState {
     int dpiX = 96;
     int dpiY = 96;
     bool closeRequested = false;
-    HWND self = nullptr;  // for the web view library, which takes a pointer to an HWND
-    HWND widget = nullptr;  // the web view library's own window in a container
+    HWND self = nullptr;
+    // A container's web view, told the new client size in pixels.
+    void (*resized)(void* context, int width, int height) = nullptr;
+    void* resizedContext = nullptr;
+    // A main window's web view, told that the window became active.
+    void (*activated)(void* context) = nullptr;
+    void* activatedContext = nullptr;
 };
 WindowState* windowState(HWND window);
 

@@ -18,26 +18,6 @@ Text fromWide(const wchar_t* text, size_t length) {
     return Text(reinterpret_cast<const char16_t*>(text), length);
 }
 
-// GetModuleFileNameW: the full path of the running executable.
-Text modulePath() {
-    std::wstring buffer(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = GetModuleFileNameW(nullptr, &buffer[0], static_cast<DWORD>(buffer.size()));
-        if (n == 0) return Text();
-        // A full buffer means the path may have been cut.
-        if (n < buffer.size()) return fromWide(buffer.data(), n);
-        if (buffer.size() >= 32768) return Text();
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
-// The folder of the running executable, with its trailing backslash.
-Text programFolder() {
-    const Text path = modulePath();
-    const size_t slash = path.find_last_of(u"\\/");
-    return slash == Text::npos ? Text() : path.substr(0, slash + 1);
-}
-
 }  // namespace
 
 void initComAndControls() {
@@ -87,35 +67,6 @@ bool longPathName(const Text& path, Text& longPath) {
     if (n == 0 || n >= needed) return false;
     longPath = fromWide(buffer.data(), n);
     return true;
-}
-
-void* loadLibraryBesideProgram(const Text& fileName) {
-    if (fileName.empty() || fileName.find_first_of(u"\\/:") != Text::npos) return nullptr;
-    const Text folder = programFolder();
-    if (folder.empty()) return nullptr;
-    const Text path = folder + fileName;
-    // The library by its full path; what it imports from the system folder
-    // only. Its own folder is the program's, often Downloads: the library we
-    // ship is taken from there, but nothing it imports (the Visual C++
-    // runtime) ships beside it, so a file of such a name there was planted.
-    // What it loads by name later (the WebView2 loader, which it otherwise
-    // carries built in) follows the process-wide order, also the system
-    // folder only (see the entry).
-    HMODULE library = LoadLibraryExW(wide(path), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    // Windows before the search flags (Vista, and 7 without its update)
-    // refuses them; there the altered search path starts in the library's
-    // folder, then the system folders, and the entry has taken the current
-    // folder out of it.
-    if (!library && GetLastError() == ERROR_INVALID_PARAMETER) {
-        library = LoadLibraryExW(wide(path), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    }
-    return library;
-}
-
-Text webViewLibraryName() { return u"libwebview.dll"; }
-
-void* librarySymbol(void* library, const char* name) {
-    return library ? reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name)) : nullptr;
 }
 
 }  // namespace platform

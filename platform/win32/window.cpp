@@ -43,14 +43,13 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         // inside GetMessageW, which would go on waiting for a posted message.
         PostMessageW(window, WM_NULL, 0, 0);
         return 0;
+    case WM_ACTIVATE:
+        // Keys go to the page whenever the window is active.
+        if (LOWORD(wParam) != WA_INACTIVE && state && state->activated) state->activated(state->activatedContext);
+        break;
     case WM_SIZE:
-        // The library's widget fills the container, and the widget keeps the
-        // browser at its own size.
-        if (state && state->widget) {
-            RECT client;
-            GetClientRect(window, &client);
-            MoveWindow(state->widget, 0, 0, client.right, client.bottom, TRUE);
-        }
+        // The web view keeps filling its container.
+        if (state && state->resized) state->resized(state->resizedContext, LOWORD(lParam), HIWORD(lParam));
         break;
     }
     return DefWindowProcW(window, message, wParam, lParam);
@@ -107,7 +106,10 @@ NativeWindow createContainer(NativeWindow parent, int x, int y, int width, int h
     if (!registered || !parentState) return nullptr;
     auto* state = new WindowState(*parentState);
     state->closeRequested = false;
-    state->widget = nullptr;
+    state->resized = nullptr;
+    state->resizedContext = nullptr;
+    state->activated = nullptr;
+    state->activatedContext = nullptr;
     HWND container = CreateWindowExW(
         0, kContainerClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, MulDiv(x, state->dpiX, 96),
         MulDiv(y, state->dpiY, 96), MulDiv(width, state->dpiX, 96), MulDiv(height, state->dpiY, 96),
@@ -119,33 +121,6 @@ NativeWindow createContainer(NativeWindow parent, int x, int y, int width, int h
     state->self = container;
     return container;
 }
-
-// The library reads the parent as a pointer to an HWND; it creates its own
-// widget window inside it and the browser controller in that widget.
-void* webViewParent(NativeWindow container) {
-    WindowState* state = windowState(static_cast<HWND>(container));
-    return state ? &state->self : nullptr;
-}
-
-void fitWebViewWidget(NativeWindow container, void* widget) {
-    WindowState* state = windowState(static_cast<HWND>(container));
-    if (!state || !widget) return;
-    state->widget = static_cast<HWND>(widget);
-    RECT client;
-    GetClientRect(static_cast<HWND>(container), &client);
-    MoveWindow(state->widget, 0, 0, client.right, client.bottom, TRUE);
-}
-
-// We have no WebView2 headers, so nothing is set here: WebView2's defaults
-// already are the settings we need (default script dialogs and web messages
-// enabled, the controller visible), and the library itself turns the
-// developer tools and the status bar off and grants clipboard reading. What
-// is left to check is that the library did give us a controller.
-bool configureWebView(void* browserController) { return browserController != nullptr; }
-
-// Without WebView2 headers there is no navigation handler to install here;
-// the page refuses navigations and new windows itself.
-bool holdFirstPage(void*, void (*)(const Text&)) { return false; }
 
 void runUntilClosed(NativeWindow window) {
     WindowState* state = windowState(static_cast<HWND>(window));

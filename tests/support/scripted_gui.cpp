@@ -56,10 +56,7 @@ Text inputDialog(const Text& title, const Text& message, int width, const Text& 
 NativeWindow createMainWindow(const Text&, int, int) { return nullptr; }
 void clientSize(NativeWindow, int& width, int& height) { width = height = 0; }
 NativeWindow createContainer(NativeWindow, int, int, int, int) { return nullptr; }
-void* webViewParent(NativeWindow) { return nullptr; }
-void fitWebViewWidget(NativeWindow, void*) {}
-bool configureWebView(void*) { return false; }
-bool holdFirstPage(void*, void (*)(const Text&)) { return false; }
+std::unique_ptr<WebViewEngine> createWebViewEngine(NativeWindow, bool) { return nullptr; }
 void runUntilClosed(NativeWindow) {}
 bool closeRequested(NativeWindow) { return scripted::closeRequest; }
 

@@ -17,4 +17,8 @@ set(quillbox_shared_unit_tests
   ${CMAKE_CURRENT_LIST_DIR}/input_dialog_layout_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/signer_name_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/setup_file_name_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/webview_bridge_test.cpp
+  # The bridge format of the WebView2 back end is portable; only Windows
+  # links it into the program.
+  ${CMAKE_CURRENT_LIST_DIR}/../../platform/webview_bridge.cpp
 )

@@ -148,12 +148,10 @@ int wmain(int argc, wchar_t** argv) {
         return 0;
     }
     if (mode == L"webview") {
-        // Whether the web view library beside this program loads, and whether
-        // a web view can then be made in a window.
-        void* library = platform::loadLibraryBesideProgram(platform::webViewLibraryName());
+        // Whether a web view can be made in a window.
         platform::NativeWindow window = platform::createMainWindow(u"Web view window", 800, 600);
         const bool created = WebViewHost::create(window, 0, 0, 800, 600, false) != nullptr;
-        print({{"loaded", library != nullptr}, {"created", created}});
+        print({{"created", created}});
         return 0;
     }
     if (mode == L"main-window") {

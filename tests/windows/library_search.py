@@ -1,13 +1,14 @@
 """Where the Windows program takes its libraries from, under Wine. Marker
 libraries, which leave a file behind when they are loaded, are planted under
-the name of every library the program and the web view library load: in the
-current folder, and beside the program (except the web view library itself,
-which is taken from there by design). The program is run to its first
-message box (the update list cannot be had) and, with a list, to its main
-window, which loads the web view library; then it is ended. No marker may be
-loaded, and in Wine's own record of the libraries it loaded (its loaddll
-debug channel) every library file that is not Wine's built-in code comes
-from the system folder, or is the web view library beside the program.
+the name of every library the program loads, WebView2Loader.dll and
+libwebview.dll among them: in the current folder, beside the program, and in
+place of the program's own copy of the WebView2 loader in the temporary
+folder. The program is run to its first message box (the update list cannot
+be had) and, with a list, to its main window, which writes, checks and loads
+the loader it carries (the test flavour's stand-in); then it is ended. No
+marker may be loaded, and in Wine's own record of the libraries it loaded
+(its loaddll debug channel) every library file that is not Wine's built-in
+code comes from the system folder, or is the program's own loader copy.
 
 What Wine cannot show: Windows never searches for its known DLLs (kernel32,
 user32, shlwapi, shcore and the like, and what they import); it maps them
@@ -22,7 +23,7 @@ looks for CRYPT32.dll and BCRYPT.dll in the system folder only; without, it
 finds the planted files beside the program (and then runs its own code for
 those names). Wine always has the search flags, so the program's fallback
 for Windows without them (Vista, and 7 without its update) is not run here;
-and Wine has no WebView2 runtime, so what the web view library loads once a
+and Wine has no WebView2 runtime, so what Microsoft's loader loads once a
 runtime starts is not seen either."""
 import glob
 import os
@@ -34,14 +35,14 @@ import winetest as w
 
 PROGRAM = os.path.join(w.BUILD, "quillbox-test.exe")
 MARKER = os.path.join(w.TESTS, "quillbox-test-marker-library.dll")
-WEBVIEW = os.path.join(w.BUILD, "libwebview.dll")
+LOADER_COPY = "quillbox-test.exe.%s.WebView2Loader.dll" % (
+    "x64" if os.environ.get("QUILLBOX_WINDOWS_ARCH", "amd64") == "amd64" else "x86")
 TITLE = "quillbox setup selector"
 RUNTIME = w.drive_c("Program Files (x86)", "Microsoft", "EdgeWebView", "Application")
 OBJDUMP = "x86_64-w64-mingw32-objdump" if os.environ.get("QUILLBOX_WINDOWS_ARCH", "amd64") == "amd64" \
     else "i686-w64-mingw32-objdump"
-# Loaded by name while the program runs: by the web view library (its WebView2
-# loader, which it otherwise carries built in; the DPI and window frame
-# libraries) and by libcurl's Windows security support.
+# Names a web view loads (the WebView2 loader; the DPI and window frame
+# libraries), and what libcurl's Windows security support loads by name.
 RUN_TIME = {"webview2loader.dll", "shcore.dll", "dwmapi.dll", "user32.dll", "ntdll.dll", "secur32.dll",
             "security.dll"}
 # Pinned to the system folder by the manifest.
@@ -101,9 +102,10 @@ try:
     os.makedirs(app)
     os.makedirs(cwd)
     shutil.copy(PROGRAM, app)
-    has_webview = os.path.exists(WEBVIEW)
-    if has_webview:
-        shutil.copy(WEBVIEW, app)
+    code, out = w.run("cmd", ["/c", "echo", "%TEMP%"])
+    temp = out.strip()
+    own_loader = (temp.rstrip("\\") + "\\" + LOADER_COPY).lower()
+    loader_copy = w.drive_c(*temp.split("\\")[1:], LOADER_COPY)
     shutil.copy(os.path.join(w.SOURCE, "tests", "fixtures", "update-sample.json"), servers.root)
     scenarios = {"box": "http://127.0.0.1:%d/update.json" % w.free_port(),
                  "window": servers.http + "/file/update-sample.json"}
@@ -111,8 +113,6 @@ try:
     # Every name: the static imports, the names loaded at run time, and what
     # Wine reports loading in runs with nothing planted.
     names = imports(PROGRAM) | RUN_TIME
-    if has_webview:
-        names |= imports(WEBVIEW)
     for scenario, url in scenarios.items():
         names |= {os.path.basename(p.replace("\\", "/")).lower() for p, _ in run(app, cwd, url, scenario)}
     names = {n for n in names if n.endswith(".dll")}
@@ -120,32 +120,34 @@ try:
     w.check("webview2loader.dll" in names and "crypt32.dll" in names and "bcrypt.dll" in names,
             "%d library names to plant, among them WebView2Loader.dll, CRYPT32.dll and BCRYPT.dll" % len(names))
 
-    own_webview = w.windows_path(os.path.join(app, "libwebview.dll")).lower()
     own_program = w.windows_path(os.path.join(app, "quillbox-test.exe")).lower()
     # First in the current folder alone (a copy beside the program would be
     # found first), then in both places.
     for layout in ("current folder", "current folder and beside the program"):
         for name in names:
             shutil.copy(MARKER, os.path.join(cwd, name))
-            if (layout != "current folder" and name != "libwebview.dll" and name not in KNOWN_DLLS and
-                    name not in WINE_DELAY_LOADS):
+            if layout != "current folder" and name not in KNOWN_DLLS and name not in WINE_DELAY_LOADS:
                 shutil.copy(MARKER, os.path.join(app, name))
+        if layout != "current folder":
+            # In place of the program's own copy: checked, and replaced.
+            shutil.copy(MARKER, loader_copy)
         for scenario, url in scenarios.items():
             what = "%s, planted in the %s" % (scenario, layout)
             loaded = run(app, cwd, url, scenario)
             w.check(loaded, "%s: Wine reported the libraries it loaded" % what)
             markers = sorted(os.path.relpath(p, folder) for p in glob.glob(os.path.join(folder, "*", "*.loaded")))
+            markers += glob.glob(loader_copy + ".loaded")
             w.check(not markers, "%s: no planted library was loaded: %s" % (what, markers))
             elsewhere = [p for p, builtin in loaded if not builtin and not p.lower().startswith("c:\\windows\\") and
-                         p.lower() not in (own_webview, own_program)]
-            w.check(not elsewhere, "%s: every library file came from the system folder%s: %s"
-                    % (what, ", the web view library from beside the program" if has_webview else "", elsewhere))
+                         p.lower() not in (own_loader, own_program)]
+            w.check(not elsewhere, "%s: every library file came from the system folder, the WebView2 loader from "
+                    "the program's own copy: %s" % (what, elsewhere))
             pinned = [p for p, _ in loaded if os.path.basename(p.replace("\\", "/")).lower() in PINNED]
             w.check(len(pinned) == len(PINNED) and all(p.lower().startswith("c:\\windows\\") for p in pinned),
                     "%s: the pinned imports were looked for in the system folder only: %s" % (what, pinned))
-            if has_webview and scenario == "window":
-                w.check(own_webview in [p.lower() for p, _ in loaded],
-                        "%s: the web view library beside the program was loaded" % what)
+            if scenario == "window":
+                w.check(own_loader in [p.lower() for p, _ in loaded],
+                        "%s: the program's own copy of its WebView2 loader was loaded" % what)
 finally:
     servers.stop()
     shutil.rmtree(folder, ignore_errors=True)

@@ -1,9 +1,8 @@
 """The whole Windows program under Wine (its test flavour, which takes the
 update list location from QUILLBOX_TEST_UPDATE_LIST_URL): the web view
 runtime question and the stand-in installer, the update list loop answered
-No, and the main window, which stays empty wherever the web view cannot be
-had (no library beside the program, one that cannot load, or the WebView2
-runtime missing) and closes with exit code 0."""
+No, and the main window, which closes with exit code 0 (the web view itself,
+against the test flavour's stand-in for WebView2: tests/windows/webview2.py)."""
 import glob
 import os
 import shutil
@@ -86,43 +85,24 @@ try:
     w.check(container is not None and container["rect"] == [0, 0, 800, 600] and
             container["style"] & (WS_CHILD | WS_VISIBLE) == WS_CHILD | WS_VISIBLE,
             "the web view's container covers the client area")
-    if os.path.exists(os.path.join(w.BUILD, "libwebview.dll")):
-        # Wine has the Visual C++ runtime the library needs, but no WebView2.
-        why = "the WebView2 runtime is missing"
-    else:
-        why = "there is no web view library beside the 32-bit program"
-    w.check(container["children"] == 0, "an empty window, since %s" % why)
+    # The test flavour's stand-in for WebView2 (tests/windows/webview2.py)
+    # draws nothing.
+    w.check(container["children"] == 0, "nothing drawn into the container under Wine")
     close_main_window(program, "wine-main-window-empty")
 
-    # A library of that name that cannot be loaded: the empty window too.
+    # Broken files named like the web view's libraries beside the program
+    # change nothing: the program takes its loader from inside itself.
     beside = os.path.join(folder, "beside")
     os.makedirs(beside)
     shutil.copy(PROGRAM, beside)
-    with open(os.path.join(beside, "libwebview.dll"), "w") as f:
-        f.write("not a library")
+    for name in ("libwebview.dll", "WebView2Loader.dll"):
+        with open(os.path.join(beside, name), "w") as f:
+            f.write("not a library")
     program = start(servers.http + "/file/update-sample.json", exe=os.path.join(beside, "quillbox-test.exe"))
     found, _ = w.wait_probe(title=TITLE)
     container = w.child(found, "QuillboxWebViewContainer")
-    w.check(container is not None and container["children"] == 0, "a web view library that cannot load: empty window")
-    close_main_window(program, "wine-main-window-broken-library")
-
-    # The web view library is taken from beside the program only, never
-    # from the current directory.
-    library = os.path.join(w.BUILD, "libwebview.dll")
-    if os.path.exists(library):
-        shutil.copy(library, beside)
-        shutil.copy(DRIVER, beside)
-        result = w.Program(os.path.join(beside, os.path.basename(DRIVER)), ["webview"]).result()
-        w.check(result == {"loaded": True, "created": False},
-                "the shipped library loads beside the program (Wine has its Visual C++ runtime); "
-                "without WebView2 it makes no web view")
-        saved = os.getcwd()
-        os.chdir(beside)
-        try:
-            result = w.Program(DRIVER, ["webview"]).result()
-        finally:
-            os.chdir(saved)
-        w.check(not result["loaded"], "the same library in the current directory is not loaded")
+    w.check(container is not None and container["children"] == 0, "broken libraries beside the program: the window")
+    close_main_window(program, "wine-main-window-planted-libraries")
 
     # The window class, read inside the process that registered it.
     program = w.Program(DRIVER, ["main-window"])

@@ -1,0 +1,545 @@
+// The web view engine on Windows: WebView2 through its COM interfaces, with
+// the page side of the bridge of platform/webview_bridge. The WebView2
+// loader is carried inside the program (resources/webview2_loader.cmake)
+// and loaded from a copy of our own, never found by name.
+#include <windows.h>
+#include <shlobj.h>
+
+#include <WebView2.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/webview_bridge.h"
+#include "platform/win32/gui.h"
+
+extern "C" {
+extern const unsigned char quillbox_webview2_loader[];
+extern const size_t quillbox_webview2_loader_size;
+}
+
+namespace platform {
+
+namespace {
+
+using CreateEnvironmentFn = HRESULT(STDAPICALLTYPE*)(PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
+                                                     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*);
+
+std::wstring wideFrom(const std::string& utf8) {
+    const Text text = utf8ToText(utf8);
+    return std::wstring(reinterpret_cast<const wchar_t*>(text.c_str()), text.size());
+}
+
+std::string utf8From(const wchar_t* text) {
+    return text ? textToUtf8(Text(reinterpret_cast<const char16_t*>(text))) : std::string();
+}
+
+std::wstring programFileName() {
+    wchar_t path[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return std::wstring();
+    const std::wstring full(path, n);
+    return full.substr(full.find_last_of(L"\\/") + 1);
+}
+
+// ---- the carried loader ---------------------------------------------------
+
+// Whether the file behind handle holds exactly the carried loader.
+bool holdsCarriedLoader(HANDLE file) {
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file, &size) ||
+        static_cast<unsigned long long>(size.QuadPart) != quillbox_webview2_loader_size) {
+        return false;
+    }
+    SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+    std::vector<unsigned char> buffer(64 * 1024);
+    size_t offset = 0;
+    while (offset < quillbox_webview2_loader_size) {
+        DWORD got = 0;
+        if (!ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) || got == 0) return false;
+        if (offset + got > quillbox_webview2_loader_size ||
+            memcmp(buffer.data(), quillbox_webview2_loader + offset, got) != 0) {
+            return false;
+        }
+        offset += got;
+    }
+    return true;
+}
+
+// Open for reading, and nobody may write, rename or delete the file while
+// the handle is open; the loader's own read-only open still succeeds.
+HANDLE openHeld(const std::wstring& path) {
+    return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+}
+
+bool writeCarriedLoader(const std::wstring& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    size_t offset = 0;
+    bool written = true;
+    while (written && offset < quillbox_webview2_loader_size) {
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(quillbox_webview2_loader_size - offset, 1 << 20));
+        DWORD put = 0;
+        written = WriteFile(file, quillbox_webview2_loader + offset, chunk, &put, nullptr) && put == chunk;
+        offset += put;
+    }
+    CloseHandle(file);
+    return written;
+}
+
+// The loader the program carries, written to a file of the program's own in
+// the temporary folder, checked byte for byte against the carried copy
+// while nobody can change it, and loaded by that full path with its imports
+// from the system folder only. A file already there that matches is used as
+// it is (another start of the program may have it loaded); any other is
+// replaced. Null when it cannot be written, checked or loaded.
+HMODULE loadCarriedLoader() {
+    const Text temp = tempPath();
+    const std::wstring program = programFileName();
+    if (temp.empty() || program.empty() || quillbox_webview2_loader_size == 0) return nullptr;
+    const std::wstring path = std::wstring(reinterpret_cast<const wchar_t*>(temp.c_str())) + program +
+                              (sizeof(void*) == 8 ? L".x64" : L".x86") + L".WebView2Loader.dll";
+    HANDLE held = openHeld(path);
+    if (held != INVALID_HANDLE_VALUE && !holdsCarriedLoader(held)) {
+        CloseHandle(held);
+        held = INVALID_HANDLE_VALUE;
+    }
+    if (held == INVALID_HANDLE_VALUE) {
+        if (!writeCarriedLoader(path)) return nullptr;
+        held = openHeld(path);
+        if (held == INVALID_HANDLE_VALUE) return nullptr;
+        if (!holdsCarriedLoader(held)) {
+            CloseHandle(held);
+            return nullptr;
+        }
+    }
+    HMODULE loader = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    // Windows before the search flags (Vista, and 7 without its update)
+    // refuses them; there the altered search path starts in the library's
+    // own folder, then the system folders.
+    if (!loader && GetLastError() == ERROR_INVALID_PARAMETER) {
+        loader = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    }
+    // Once mapped, the image no longer follows the file.
+    CloseHandle(held);
+    return loader;
+}
+
+// ---- COM helpers ------------------------------------------------------------
+
+// A completion or event handler of WebView2 around a function.
+template <typename Interface, typename... Args>
+class Handler : public Interface {
+public:
+    Handler(const IID& iid, std::function<HRESULT(Args...)> function) : iid_(iid), function_(std::move(function)) {}
+    virtual ~Handler() = default;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+        if (!object) return E_POINTER;
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, iid_)) {
+            *object = static_cast<Interface*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&references_); }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const LONG left = InterlockedDecrement(&references_);
+        if (left == 0) delete this;
+        return static_cast<ULONG>(left);
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return function_(args...); }
+
+private:
+    const IID iid_;
+    std::function<HRESULT(Args...)> function_;
+    LONG references_ = 1;
+};
+
+// Hands a new handler to a WebView2 call, which keeps its own reference.
+template <typename Interface, typename... Args>
+struct Made {
+    Interface* handler;
+    ~Made() { handler->Release(); }
+    operator Interface*() const { return handler; }
+};
+template <typename Interface, typename... Args>
+Made<Interface> make(const IID& iid, std::function<HRESULT(Args...)> function) {
+    return Made<Interface>{new Handler<Interface, Args...>(iid, std::move(function))};
+}
+
+template <typename T>
+void release(T*& object) {
+    if (object) object->Release();
+    object = nullptr;
+}
+
+// ---- the engine -------------------------------------------------------------
+
+constexpr wchar_t kQueueClass[] = L"QuillboxWebViewQueue";
+constexpr UINT kRunQueued = WM_APP + 1;
+
+class WebView2Engine : public WebViewEngine {
+public:
+    ~WebView2Engine() override {
+        // The view lives until the process ends, like the window it is in;
+        // only the engine's own window goes, and the windows forget it.
+        if (queue_) DestroyWindow(queue_);
+        if (WindowState* state = container_ ? windowState(container_) : nullptr) state->resized = nullptr;
+        if (WindowState* top = container_ ? windowState(GetAncestor(container_, GA_ROOT)) : nullptr) {
+            top->activated = nullptr;
+        }
+    }
+
+    bool start(HWND container, bool debug);
+
+    void bind(const std::string& name, WebViewCall call, void* context) override {
+        bindings_[name] = Binding{call, context};
+        updateDocumentScript();
+        execute(bindScript(name));
+    }
+    void unbind(const std::string& name) override {
+        if (!bindings_.erase(name)) return;
+        updateDocumentScript();
+        execute(unbindScript(name));
+    }
+    void reply(const std::string& id, int status, const std::string& result) override {
+        // Queued as the calls are, so replies reach the page in order.
+        queue([this, script = replyScript(id, status, result)] { execute(script); });
+    }
+    void setPage(const std::string& html) override {
+        pageLoads_ = 1;
+        view_->NavigateToString(wideFrom(html).c_str());
+    }
+    void eval(const std::string& script) override {
+        queue([this, script] { execute(script); });
+    }
+    bool holdFirstPage(void (*opener)(const Text& address)) override {
+        holding_ = true;
+        opener_ = opener;
+        return true;
+    }
+
+private:
+    struct Binding {
+        WebViewCall call;
+        void* context;
+    };
+
+    void execute(const std::string& script) { view_->ExecuteScript(wideFrom(script).c_str(), nullptr); }
+    void queue(std::function<void()> work) {
+        queued_.push_back(std::move(work));
+        PostMessageW(queue_, kRunQueued, 0, 0);
+    }
+    static LRESULT CALLBACK queueProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void runOneQueued() {
+        if (queued_.empty()) return;
+        std::function<void()> work = std::move(queued_.front());
+        queued_.pop_front();
+        work();
+    }
+    void resized(int width, int height) {
+        if (controller_) controller_->put_Bounds(RECT{0, 0, width, height});
+    }
+    void focus() {
+        if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+    }
+    void updateDocumentScript();
+    HRESULT onMessage(ICoreWebView2WebMessageReceivedEventArgs* args);
+    HRESULT onNavigation(ICoreWebView2NavigationStartingEventArgs* args);
+    HRESULT onNewWindow(ICoreWebView2NewWindowRequestedEventArgs* args);
+    bool configure(bool debug);
+
+    HWND container_ = nullptr;
+    HWND queue_ = nullptr;
+    ICoreWebView2Controller* controller_ = nullptr;
+    ICoreWebView2* view_ = nullptr;
+    std::map<std::string, Binding> bindings_;
+    std::deque<std::function<void()>> queued_;
+    // The script that defines the bound names in each new document: its id
+    // once WebView2 has given it, and how many were added in all, so that an
+    // id arriving for an outdated one removes that one.
+    std::wstring documentScriptId_;
+    unsigned documentScripts_ = 0;
+    bool holding_ = false;
+    int pageLoads_ = 0;
+    void (*opener_)(const Text& address) = nullptr;
+};
+
+LRESULT CALLBACK WebView2Engine::queueProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kRunQueued) {
+        auto* engine = reinterpret_cast<WebView2Engine*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (engine) engine->runOneQueued();
+        return 0;
+    }
+    if (message == WM_NCCREATE) {
+        SetWindowLongPtrW(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void WebView2Engine::updateDocumentScript() {
+    if (!documentScriptId_.empty()) {
+        view_->RemoveScriptToExecuteOnDocumentCreated(documentScriptId_.c_str());
+        documentScriptId_.clear();
+    }
+    std::vector<std::string> names;
+    for (const auto& binding : bindings_) names.push_back(binding.first);
+    const unsigned number = ++documentScripts_;
+    view_->AddScriptToExecuteOnDocumentCreated(
+        wideFrom(documentBindScript(names)).c_str(),
+        make<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+            IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
+            std::function<HRESULT(HRESULT, LPCWSTR)>([this, number](HRESULT result, LPCWSTR id) {
+                if (FAILED(result) || !id) return S_OK;
+                if (number == documentScripts_) {
+                    documentScriptId_ = id;
+                } else {
+                    view_->RemoveScriptToExecuteOnDocumentCreated(id);
+                }
+                return S_OK;
+            })));
+}
+
+HRESULT WebView2Engine::onMessage(ICoreWebView2WebMessageReceivedEventArgs* args) {
+    LPWSTR text = nullptr;
+    if (FAILED(args->TryGetWebMessageAsString(&text)) || !text) return S_OK;
+    const std::string message = utf8From(text);
+    CoTaskMemFree(text);
+    std::string id, method, params;
+    // A method nobody bound gets no reply, and its promise never settles.
+    if (!parseBridgeMessage(message, id, method, params) || !bindings_.count(method)) return S_OK;
+    queue([this, id, method, params] {
+        auto found = bindings_.find(method);
+        if (found != bindings_.end()) found->second.call(id, params, found->second.context);
+    });
+    return S_OK;
+}
+
+// The address of a refused link that the user activated goes to the opener;
+// a frame, a form or a script that loads something by itself is just refused.
+HRESULT WebView2Engine::onNavigation(ICoreWebView2NavigationStartingEventArgs* args) {
+    if (!holding_) return S_OK;
+    if (pageLoads_ > 0) {
+        --pageLoads_;
+        return S_OK;
+    }
+    args->put_Cancel(TRUE);
+    BOOL user = FALSE;
+    LPWSTR uri = nullptr;
+    if (SUCCEEDED(args->get_IsUserInitiated(&user)) && user && opener_ && SUCCEEDED(args->get_Uri(&uri)) && uri) {
+        const Text address(reinterpret_cast<const char16_t*>(uri));
+        CoTaskMemFree(uri);
+        opener_(address);
+    } else if (uri) {
+        CoTaskMemFree(uri);
+    }
+    return S_OK;
+}
+
+HRESULT WebView2Engine::onNewWindow(ICoreWebView2NewWindowRequestedEventArgs* args) {
+    // Handled without a window of its own: nothing opens.
+    args->put_Handled(TRUE);
+    if (!holding_) return S_OK;
+    BOOL user = FALSE;
+    LPWSTR uri = nullptr;
+    if (SUCCEEDED(args->get_IsUserInitiated(&user)) && user && opener_ && SUCCEEDED(args->get_Uri(&uri)) && uri) {
+        const Text address(reinterpret_cast<const char16_t*>(uri));
+        CoTaskMemFree(uri);
+        opener_(address);
+    } else if (uri) {
+        CoTaskMemFree(uri);
+    }
+    return S_OK;
+}
+
+bool WebView2Engine::configure(bool debug) {
+    ICoreWebView2Settings* settings = nullptr;
+    if (FAILED(view_->get_Settings(&settings)) || !settings) return false;
+    const bool set = SUCCEEDED(settings->put_AreDevToolsEnabled(debug ? TRUE : FALSE)) &&
+                     SUCCEEDED(settings->put_IsStatusBarEnabled(FALSE)) &&
+                     SUCCEEDED(settings->put_AreDefaultScriptDialogsEnabled(TRUE)) &&
+                     SUCCEEDED(settings->put_IsWebMessageEnabled(TRUE));
+    settings->Release();
+    if (!set) return false;
+
+    EventRegistrationToken token;
+    const bool handled = SUCCEEDED(view_->add_PermissionRequested(
+                             make<ICoreWebView2PermissionRequestedEventHandler>(
+                                 IID_ICoreWebView2PermissionRequestedEventHandler,
+                                 std::function<HRESULT(ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs*)>(
+                                     [](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {
+                                         COREWEBVIEW2_PERMISSION_KIND kind;
+                                         if (SUCCEEDED(args->get_PermissionKind(&kind)) &&
+                                             kind == COREWEBVIEW2_PERMISSION_KIND_CLIPBOARD_READ) {
+                                             args->put_State(COREWEBVIEW2_PERMISSION_STATE_ALLOW);
+                                         }
+                                         return S_OK;
+                                     })),
+                             &token)) &&
+                         SUCCEEDED(view_->add_WebMessageReceived(
+                             make<ICoreWebView2WebMessageReceivedEventHandler>(
+                                 IID_ICoreWebView2WebMessageReceivedEventHandler,
+                                 std::function<HRESULT(ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs*)>(
+                                     [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+                                         return onMessage(args);
+                                     })),
+                             &token)) &&
+                         SUCCEEDED(view_->add_NavigationStarting(
+                             make<ICoreWebView2NavigationStartingEventHandler>(
+                                 IID_ICoreWebView2NavigationStartingEventHandler,
+                                 std::function<HRESULT(ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*)>(
+                                     [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+                                         return onNavigation(args);
+                                     })),
+                             &token)) &&
+                         SUCCEEDED(view_->add_NewWindowRequested(
+                             make<ICoreWebView2NewWindowRequestedEventHandler>(
+                                 IID_ICoreWebView2NewWindowRequestedEventHandler,
+                                 std::function<HRESULT(ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs*)>(
+                                     [this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+                                         return onNewWindow(args);
+                                     })),
+                             &token));
+    if (!handled) return false;
+
+    const HRESULT added = view_->AddScriptToExecuteOnDocumentCreated(
+        wideFrom(bridgeScript("function (message) { window.chrome.webview.postMessage(message); }")).c_str(),
+        // Kept for the life of the view: its id is never needed.
+        make<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+            IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
+            std::function<HRESULT(HRESULT, LPCWSTR)>([](HRESULT, LPCWSTR) { return S_OK; })));
+    return SUCCEEDED(added) && SUCCEEDED(controller_->put_IsVisible(TRUE));
+}
+
+bool WebView2Engine::start(HWND container, bool debug) {
+    static const HMODULE loader = loadCarriedLoader();
+    auto create = loader ? reinterpret_cast<CreateEnvironmentFn>(reinterpret_cast<void*>(
+                               GetProcAddress(loader, "CreateCoreWebView2EnvironmentWithOptions")))
+                         : nullptr;
+    if (!create) return false;
+
+    static const bool registered = [] {
+        WNDCLASSEXW windowClass = {};
+        windowClass.cbSize = sizeof(windowClass);
+        windowClass.lpfnWndProc = queueProcedure;
+        windowClass.hInstance = programInstance();
+        windowClass.lpszClassName = kQueueClass;
+        return RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    }();
+    if (!registered) return false;
+    queue_ = CreateWindowExW(0, kQueueClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, programInstance(), this);
+    if (!queue_) return false;
+    container_ = container;
+
+    // The user data folder: the roaming application-data folder joined with
+    // the program's file name.
+    wchar_t appData[MAX_PATH] = {};
+    const std::wstring program = programFileName();
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData)) || program.empty()) {
+        return false;
+    }
+    const std::wstring userData = std::wstring(appData) + L"\\" + program;
+
+    // No environment options: the runtime takes its extra arguments from
+    // WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS.
+    // Shared with the completions, which may still arrive after a wait that
+    // a close request ended.
+    struct Progress {
+        bool done = false;
+        HRESULT outcome = E_FAIL;
+        ICoreWebView2Controller* controller = nullptr;
+    };
+    auto progress = std::make_shared<Progress>();
+    const HRESULT started =
+        create(nullptr, userData.c_str(), nullptr,
+               make<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+                   IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+                   std::function<HRESULT(HRESULT, ICoreWebView2Environment*)>(
+                       [progress, container](HRESULT result, ICoreWebView2Environment* environment) {
+                           if (FAILED(result) || !environment) {
+                               progress->outcome = FAILED(result) ? result : E_FAIL;
+                               progress->done = true;
+                               return S_OK;
+                           }
+                           const HRESULT asked = environment->CreateCoreWebView2Controller(
+                               container, make<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+                                              IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                                              std::function<HRESULT(HRESULT, ICoreWebView2Controller*)>(
+                                                  [progress](HRESULT made, ICoreWebView2Controller* controller) {
+                                                      if (SUCCEEDED(made) && controller) {
+                                                          controller->AddRef();
+                                                          progress->controller = controller;
+                                                      }
+                                                      progress->outcome = made;
+                                                      progress->done = true;
+                                                      return S_OK;
+                                                  })));
+                           if (FAILED(asked)) {
+                               progress->outcome = asked;
+                               progress->done = true;
+                           }
+                           return S_OK;
+                       })));
+    if (FAILED(started)) return false;
+
+    // The window keeps being served while the runtime starts; a close
+    // request ends the wait.
+    WindowState* top = windowState(GetAncestor(container, GA_ROOT));
+    MSG msg;
+    while (!progress->done && !(top && top->closeRequested)) {
+        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        if (got == 0 || got < 0) break;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    if (!progress->done || FAILED(progress->outcome) || !progress->controller) return false;
+    controller_ = progress->controller;
+    if (FAILED(controller_->get_CoreWebView2(&view_)) || !view_) return false;
+
+    RECT client;
+    GetClientRect(container, &client);
+    if (FAILED(controller_->put_Bounds(client))) return false;
+    if (!configure(debug)) return false;
+
+    // The container keeps the browser at its client size.
+    WindowState* state = windowState(container);
+    if (state) {
+        state->resized = [](void* context, int width, int height) {
+            static_cast<WebView2Engine*>(context)->resized(width, height);
+        };
+        state->resizedContext = this;
+    }
+    if (top) {
+        top->activated = [](void* context) { static_cast<WebView2Engine*>(context)->focus(); };
+        top->activatedContext = this;
+    }
+    // The window is already active: the page takes the keys at once.
+    if (GetActiveWindow() == GetAncestor(container, GA_ROOT)) focus();
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<WebViewEngine> createWebViewEngine(NativeWindow container, bool debug) {
+    if (!container || !windowState(static_cast<HWND>(container))) return nullptr;
+    auto engine = std::make_unique<WebView2Engine>();
+    if (!engine->start(static_cast<HWND>(container), debug)) {
+        // Kept, not freed: a runtime that failed half-way may still call the
+        // handlers it was given, which point at the engine.
+        engine.release();
+        return nullptr;
+    }
+    return engine;
+}
+
+}  // namespace platform

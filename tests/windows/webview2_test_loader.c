@@ -1,0 +1,465 @@
+/* A stand-in for WebView2's loader and runtime, carried by the test flavour
+ * of the program in place of Microsoft's loader: Wine has no WebView2
+ * runtime. It implements CreateCoreWebView2EnvironmentWithOptions and the
+ * objects the host uses, built from the same WebView2.h, and
+ *   - appends what the host does to the file QUILLBOX_TEST_WEBVIEW2_LOG, one
+ *     record a line (texts with \n and \\ escaped);
+ *   - once the host has set its page, plays the actions of the file
+ *     QUILLBOX_TEST_WEBVIEW2_SCRIPT, one a line:
+ *       post <text>              a web message from the page
+ *       navigate <0|1> <uri>     a navigation (user-initiated or not)
+ *       newwindow <0|1> <uri>    a new-window request
+ *       permission <kind>        a permission request of that kind number
+ *       sleep <ms>               serves the window meanwhile
+ *       resize <width> <height>  resizes the container the view is in
+ *       close                    a close request to the top-level window
+ *   - with QUILLBOX_TEST_WEBVIEW2_FAIL set to "environment" or "controller",
+ *     fails that step as a missing or broken runtime does;
+ *   - with QUILLBOX_TEST_WEBVIEW2_DELAY, a number of milliseconds, starts
+ *     that much later, as a slow runtime does.
+ * Every object is a single static one; the host never releases the last
+ * reference of any before the process ends. */
+#define COBJMACROS
+#include <windows.h>
+
+#include <WebView2.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static FILE* logFile;
+
+static void logText(const char* kind, const wchar_t* text) {
+    char* utf8 = NULL;
+    int n;
+    const char* p;
+    if (!logFile) {
+        const char* path = getenv("QUILLBOX_TEST_WEBVIEW2_LOG");
+        if (!path || !*path || !(logFile = fopen(path, "ab"))) return;
+    }
+    fputs(kind, logFile);
+    if (text) {
+        n = WideCharToMultiByte(CP_UTF8, 0, text, -1, NULL, 0, NULL, NULL);
+        utf8 = malloc(n > 0 ? n : 1);
+        utf8[0] = 0;
+        WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, n, NULL, NULL);
+        fputc(' ', logFile);
+        for (p = utf8; *p; ++p) {
+            if (*p == '\n')
+                fputs("\\n", logFile);
+            else if (*p == '\\')
+                fputs("\\\\", logFile);
+            else if (*p != '\r')
+                fputc(*p, logFile);
+        }
+        free(utf8);
+    }
+    fputc('\n', logFile);
+    fflush(logFile);
+}
+
+static void logf_(const char* format, long a, long b, long c, long d) {
+    char line[256];
+    snprintf(line, sizeof line, format, a, b, c, d);
+    logText(line, NULL);
+}
+
+static wchar_t* taskCopy(const wchar_t* text) {
+    size_t size = (wcslen(text) + 1) * sizeof(wchar_t);
+    wchar_t* copy = CoTaskMemAlloc(size);
+    if (copy) memcpy(copy, text, size);
+    return copy;
+}
+
+static const char* failing(void) {
+    const char* fail = getenv("QUILLBOX_TEST_WEBVIEW2_FAIL");
+    return fail ? fail : "";
+}
+
+/* ---- shared IUnknown ------------------------------------------------------ */
+
+static HRESULT STDMETHODCALLTYPE queryInterface(void* self, REFIID riid, void** object) {
+    (void)riid;
+    *object = self;
+    return S_OK;
+}
+static ULONG STDMETHODCALLTYPE addRef(void* self) {
+    (void)self;
+    return 2;
+}
+static ULONG STDMETHODCALLTYPE release(void* self) {
+    (void)self;
+    return 1;
+}
+/* A shared function in a slot of another interface's table. */
+#define AS(table, slot, function) .slot = (__typeof__(((table*)0)->slot))(void (*)(void))(function)
+#define UNKNOWN_ENTRIES(table) \
+    AS(table, QueryInterface, queryInterface), AS(table, AddRef, addRef), AS(table, Release, release)
+
+/* ---- the handlers the host installs ------------------------------------ */
+
+static ICoreWebView2WebMessageReceivedEventHandler* messageHandler;
+static ICoreWebView2NavigationStartingEventHandler* navigationHandler;
+static ICoreWebView2NewWindowRequestedEventHandler* newWindowHandler;
+static ICoreWebView2PermissionRequestedEventHandler* permissionHandler;
+static HWND parentWindow;
+
+/* ---- settings ---------------------------------------------------------- */
+
+#define SETTING(name)                                                                      \
+    static HRESULT STDMETHODCALLTYPE put_##name(ICoreWebView2Settings* self, BOOL value) { \
+        (void)self;                                                                        \
+        logf_("setting " #name " %ld", value ? 1 : 0, 0, 0, 0);                            \
+        return S_OK;                                                                       \
+    }
+SETTING(IsScriptEnabled)
+SETTING(IsWebMessageEnabled)
+SETTING(AreDefaultScriptDialogsEnabled)
+SETTING(IsStatusBarEnabled)
+SETTING(AreDevToolsEnabled)
+SETTING(AreDefaultContextMenusEnabled)
+SETTING(AreHostObjectsAllowed)
+SETTING(IsZoomControlEnabled)
+SETTING(IsBuiltInErrorPageEnabled)
+
+static ICoreWebView2SettingsVtbl settingsVtbl = {
+    UNKNOWN_ENTRIES(ICoreWebView2SettingsVtbl),
+    .put_IsScriptEnabled = put_IsScriptEnabled,
+    .put_IsWebMessageEnabled = put_IsWebMessageEnabled,
+    .put_AreDefaultScriptDialogsEnabled = put_AreDefaultScriptDialogsEnabled,
+    .put_IsStatusBarEnabled = put_IsStatusBarEnabled,
+    .put_AreDevToolsEnabled = put_AreDevToolsEnabled,
+    .put_AreDefaultContextMenusEnabled = put_AreDefaultContextMenusEnabled,
+    .put_AreHostObjectsAllowed = put_AreHostObjectsAllowed,
+    .put_IsZoomControlEnabled = put_IsZoomControlEnabled,
+    .put_IsBuiltInErrorPageEnabled = put_IsBuiltInErrorPageEnabled,
+};
+static ICoreWebView2Settings settings = {&settingsVtbl};
+
+/* ---- event arguments ------------------------------------------------- */
+
+struct Request {
+    const wchar_t* uri;
+    BOOL user;
+    BOOL cancel;
+    BOOL handled;
+    BOOL newWindow;
+    COREWEBVIEW2_PERMISSION_KIND kind;
+    COREWEBVIEW2_PERMISSION_STATE state;
+    const wchar_t* message;
+};
+static struct Request request;
+
+static HRESULT STDMETHODCALLTYPE getUri(void* self, LPWSTR* uri) {
+    (void)self;
+    *uri = taskCopy(request.uri);
+    return S_OK;
+}
+static HRESULT STDMETHODCALLTYPE getUser(void* self, BOOL* user) {
+    (void)self;
+    *user = request.user;
+    return S_OK;
+}
+static HRESULT STDMETHODCALLTYPE putCancel(ICoreWebView2NavigationStartingEventArgs* self, BOOL cancel) {
+    (void)self;
+    request.cancel = cancel;
+    return S_OK;
+}
+static ICoreWebView2NavigationStartingEventArgsVtbl navigationArgsVtbl = {
+    UNKNOWN_ENTRIES(ICoreWebView2NavigationStartingEventArgsVtbl),
+    AS(ICoreWebView2NavigationStartingEventArgsVtbl, get_Uri, getUri),
+    AS(ICoreWebView2NavigationStartingEventArgsVtbl, get_IsUserInitiated, getUser), .put_Cancel = putCancel};
+static ICoreWebView2NavigationStartingEventArgs navigationArgs = {&navigationArgsVtbl};
+
+static HRESULT STDMETHODCALLTYPE putHandled(ICoreWebView2NewWindowRequestedEventArgs* self, BOOL handled) {
+    (void)self;
+    request.handled = handled;
+    return S_OK;
+}
+static HRESULT STDMETHODCALLTYPE putNewWindow(ICoreWebView2NewWindowRequestedEventArgs* self, ICoreWebView2* view) {
+    (void)self;
+    request.newWindow = view != NULL;
+    return S_OK;
+}
+static ICoreWebView2NewWindowRequestedEventArgsVtbl newWindowArgsVtbl = {
+    UNKNOWN_ENTRIES(ICoreWebView2NewWindowRequestedEventArgsVtbl),
+    AS(ICoreWebView2NewWindowRequestedEventArgsVtbl, get_Uri, getUri),
+    AS(ICoreWebView2NewWindowRequestedEventArgsVtbl, get_IsUserInitiated, getUser), .put_Handled = putHandled,
+    .put_NewWindow = putNewWindow};
+static ICoreWebView2NewWindowRequestedEventArgs newWindowArgs = {&newWindowArgsVtbl};
+
+static HRESULT STDMETHODCALLTYPE getKind(ICoreWebView2PermissionRequestedEventArgs* self,
+                                         COREWEBVIEW2_PERMISSION_KIND* kind) {
+    (void)self;
+    *kind = request.kind;
+    return S_OK;
+}
+static HRESULT STDMETHODCALLTYPE putState(ICoreWebView2PermissionRequestedEventArgs* self,
+                                          COREWEBVIEW2_PERMISSION_STATE state) {
+    (void)self;
+    request.state = state;
+    return S_OK;
+}
+static ICoreWebView2PermissionRequestedEventArgsVtbl permissionArgsVtbl = {
+    UNKNOWN_ENTRIES(ICoreWebView2PermissionRequestedEventArgsVtbl),
+    AS(ICoreWebView2PermissionRequestedEventArgsVtbl, get_Uri, getUri),
+    AS(ICoreWebView2PermissionRequestedEventArgsVtbl, get_IsUserInitiated, getUser), .get_PermissionKind = getKind,
+    .put_State = putState};
+static ICoreWebView2PermissionRequestedEventArgs permissionArgs = {&permissionArgsVtbl};
+
+static HRESULT STDMETHODCALLTYPE tryGetMessage(ICoreWebView2WebMessageReceivedEventArgs* self, LPWSTR* message) {
+    (void)self;
+    *message = taskCopy(request.message);
+    return S_OK;
+}
+static ICoreWebView2WebMessageReceivedEventArgsVtbl messageArgsVtbl = {
+    UNKNOWN_ENTRIES(ICoreWebView2WebMessageReceivedEventArgsVtbl), .TryGetWebMessageAsString = tryGetMessage};
+static ICoreWebView2WebMessageReceivedEventArgs messageArgs = {&messageArgsVtbl};
+
+/* ---- the script of actions --------------------------------------------- */
+
+static wchar_t** actions;
+static int actionCount, nextAction;
+static ICoreWebView2 view;
+
+static void loadScript(void) {
+    const char* path = getenv("QUILLBOX_TEST_WEBVIEW2_SCRIPT");
+    FILE* file;
+    char line[65536];
+    if (!path || !*path || !(file = fopen(path, "rb"))) return;
+    while (fgets(line, sizeof line, file)) {
+        size_t n = strlen(line);
+        int wideLength;
+        while (n && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = 0;
+        if (!n) continue;
+        wideLength = MultiByteToWideChar(CP_UTF8, 0, line, -1, NULL, 0);
+        actions = realloc(actions, sizeof(wchar_t*) * (actionCount + 1));
+        actions[actionCount] = malloc(sizeof(wchar_t) * wideLength);
+        MultiByteToWideChar(CP_UTF8, 0, line, -1, actions[actionCount], wideLength);
+        ++actionCount;
+    }
+    fclose(file);
+}
+
+static void CALLBACK playActions(HWND window, UINT message, UINT_PTR timer, DWORD time);
+
+static void play(void) {
+    while (nextAction < actionCount) {
+        const wchar_t* action = actions[nextAction++];
+        const wchar_t* argument = wcschr(action, L' ');
+        argument = argument ? argument + 1 : L"";
+        if (wcsncmp(action, L"post ", 5) == 0) {
+            request.message = argument;
+            logText("post", argument);
+            if (messageHandler) ICoreWebView2WebMessageReceivedEventHandler_Invoke(messageHandler, &view, &messageArgs);
+        } else if (wcsncmp(action, L"navigate ", 9) == 0 || wcsncmp(action, L"newwindow ", 10) == 0) {
+            memset(&request, 0, sizeof request);
+            request.user = argument[0] == L'1';
+            request.uri = argument[0] ? argument + 2 : L"";
+            if (action[0] == L'n' && action[1] == L'a') {
+                if (navigationHandler) {
+                    ICoreWebView2NavigationStartingEventHandler_Invoke(navigationHandler, &view, &navigationArgs);
+                }
+                logf_("navigation user=%ld cancel=%ld", request.user, request.cancel, 0, 0);
+            } else {
+                if (newWindowHandler) {
+                    ICoreWebView2NewWindowRequestedEventHandler_Invoke(newWindowHandler, &view, &newWindowArgs);
+                }
+                logf_("new-window user=%ld handled=%ld window=%ld", request.user, request.handled, request.newWindow,
+                      0);
+            }
+        } else if (wcsncmp(action, L"permission ", 11) == 0) {
+            memset(&request, 0, sizeof request);
+            request.uri = L"about:blank";
+            request.kind = (COREWEBVIEW2_PERMISSION_KIND)_wtoi(argument);
+            request.state = COREWEBVIEW2_PERMISSION_STATE_DEFAULT;
+            if (permissionHandler) {
+                ICoreWebView2PermissionRequestedEventHandler_Invoke(permissionHandler, &view, &permissionArgs);
+            }
+            logf_("permission kind=%ld state=%ld", request.kind, request.state, 0, 0);
+        } else if (wcsncmp(action, L"sleep ", 6) == 0) {
+            SetTimer(NULL, 0, (UINT)_wtoi(argument), playActions);
+            return;
+        } else if (wcsncmp(action, L"resize ", 7) == 0) {
+            const wchar_t* height = wcschr(argument, L' ');
+            SetWindowPos(parentWindow, NULL, 0, 0, _wtoi(argument), height ? _wtoi(height + 1) : 0,
+                         SWP_NOMOVE | SWP_NOZORDER);
+        } else if (wcscmp(action, L"close") == 0) {
+            PostMessageW(GetAncestor(parentWindow, GA_ROOT), WM_CLOSE, 0, 0);
+        }
+    }
+    logText("script-done", NULL);
+}
+
+static void CALLBACK playActions(HWND window, UINT message, UINT_PTR timer, DWORD time) {
+    (void)window, (void)message, (void)time;
+    KillTimer(NULL, timer);
+    play();
+}
+
+/* ---- the core web view ------------------------------------------------- */
+
+static HRESULT STDMETHODCALLTYPE getSettings(ICoreWebView2* self, ICoreWebView2Settings** out) {
+    (void)self;
+    *out = &settings;
+    return S_OK;
+}
+static HRESULT STDMETHODCALLTYPE navigateToString(ICoreWebView2* self, LPCWSTR html) {
+    (void)self;
+    logText("navigate-to-string", html);
+    /* The page's own load passes the navigation handler first. */
+    memset(&request, 0, sizeof request);
+    request.uri = L"about:blank";
+    if (navigationHandler)
+        ICoreWebView2NavigationStartingEventHandler_Invoke(navigationHandler, &view, &navigationArgs);
+    logf_("page-navigation cancel=%ld", request.cancel, 0, 0, 0);
+    loadScript();
+    SetTimer(NULL, 0, 10, playActions);
+    return S_OK;
+}
+#define ADD_HANDLER(method, type, variable, name)                                                                \
+    static HRESULT STDMETHODCALLTYPE method(ICoreWebView2* self, type* handler, EventRegistrationToken* token) { \
+        (void)self;                                                                                              \
+        variable = handler;                                                                                      \
+        handler->lpVtbl->AddRef(handler); /* kept, as the runtime keeps it */                                    \
+        token->value = 1;                                                                                        \
+        logText("handler " name, NULL);                                                                          \
+        return S_OK;                                                                                             \
+    }
+ADD_HANDLER(addNavigationStarting, ICoreWebView2NavigationStartingEventHandler, navigationHandler, "NavigationStarting")
+ADD_HANDLER(addNewWindow, ICoreWebView2NewWindowRequestedEventHandler, newWindowHandler, "NewWindowRequested")
+ADD_HANDLER(addPermission, ICoreWebView2PermissionRequestedEventHandler, permissionHandler, "PermissionRequested")
+ADD_HANDLER(addMessage, ICoreWebView2WebMessageReceivedEventHandler, messageHandler, "WebMessageReceived")
+
+static int scriptNumber;
+static HRESULT STDMETHODCALLTYPE addScript(ICoreWebView2* self, LPCWSTR script,
+                                           ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* done) {
+    wchar_t id[32];
+    (void)self;
+    swprintf(id, 32, L"script-%d", ++scriptNumber);
+    logText("document-script", id);
+    logText("document-script-text", script);
+    if (done) ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler_Invoke(done, S_OK, id);
+    return S_OK;
+}
+static HRESULT STDMETHODCALLTYPE removeScript(ICoreWebView2* self, LPCWSTR id) {
+    (void)self;
+    logText("remove-document-script", id);
+    return S_OK;
+}
+static HRESULT STDMETHODCALLTYPE executeScript(ICoreWebView2* self, LPCWSTR script,
+                                               ICoreWebView2ExecuteScriptCompletedHandler* done) {
+    (void)self;
+    logText("execute", script);
+    if (done) ICoreWebView2ExecuteScriptCompletedHandler_Invoke(done, S_OK, L"null");
+    return S_OK;
+}
+static HRESULT STDMETHODCALLTYPE openDevTools(ICoreWebView2* self) {
+    (void)self;
+    logText("dev-tools-opened", NULL);
+    return S_OK;
+}
+
+static ICoreWebView2Vtbl viewVtbl = {
+    UNKNOWN_ENTRIES(ICoreWebView2Vtbl),
+    .get_Settings = getSettings,
+    .NavigateToString = navigateToString,
+    .add_NavigationStarting = addNavigationStarting,
+    .add_PermissionRequested = addPermission,
+    .AddScriptToExecuteOnDocumentCreated = addScript,
+    .RemoveScriptToExecuteOnDocumentCreated = removeScript,
+    .ExecuteScript = executeScript,
+    .add_WebMessageReceived = addMessage,
+    .add_NewWindowRequested = addNewWindow,
+    .OpenDevToolsWindow = openDevTools,
+};
+static ICoreWebView2 view = {&viewVtbl};
+
+/* ---- the controller ---------------------------------------------------- */
+
+static HRESULT STDMETHODCALLTYPE putVisible(ICoreWebView2Controller* self, BOOL visible) {
+    (void)self;
+    logf_("visible %ld", visible ? 1 : 0, 0, 0, 0);
+    return S_OK;
+}
+static HRESULT STDMETHODCALLTYPE putBounds(ICoreWebView2Controller* self, RECT bounds) {
+    (void)self;
+    logf_("bounds %ld %ld %ld %ld", bounds.left, bounds.top, bounds.right, bounds.bottom);
+    return S_OK;
+}
+static HRESULT STDMETHODCALLTYPE getCoreWebView2(ICoreWebView2Controller* self, ICoreWebView2** out) {
+    (void)self;
+    *out = &view;
+    return S_OK;
+}
+static HRESULT STDMETHODCALLTYPE moveFocus(ICoreWebView2Controller* self, COREWEBVIEW2_MOVE_FOCUS_REASON reason) {
+    (void)self;
+    logf_("move-focus %ld", (long)reason, 0, 0, 0);
+    return S_OK;
+}
+static ICoreWebView2ControllerVtbl controllerVtbl = {UNKNOWN_ENTRIES(ICoreWebView2ControllerVtbl),
+                                                     .put_IsVisible = putVisible, .put_Bounds = putBounds,
+                                                     .get_CoreWebView2 = getCoreWebView2, .MoveFocus = moveFocus};
+static ICoreWebView2Controller controller = {&controllerVtbl};
+
+/* ---- the environment --------------------------------------------------- */
+
+static ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* controllerDone;
+static ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* environmentDone;
+static ICoreWebView2Environment environment;
+
+/* Completions arrive later, as window messages, as the runtime's do. */
+static void CALLBACK completeController(HWND window, UINT message, UINT_PTR timer, DWORD time) {
+    const int fail = strcmp(failing(), "controller") == 0;
+    (void)window, (void)message, (void)time;
+    KillTimer(NULL, timer);
+    logText(fail ? "controller-failed" : "controller-created", NULL);
+    ICoreWebView2CreateCoreWebView2ControllerCompletedHandler_Invoke(controllerDone, fail ? E_FAIL : S_OK,
+                                                                     fail ? NULL : &controller);
+    ICoreWebView2CreateCoreWebView2ControllerCompletedHandler_Release(controllerDone);
+}
+
+static HRESULT STDMETHODCALLTYPE createController(ICoreWebView2Environment* self, HWND parent,
+                                                  ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* done) {
+    wchar_t className[64] = L"";
+    RECT client;
+    (void)self;
+    parentWindow = parent;
+    GetClassNameW(parent, className, 64);
+    GetClientRect(parent, &client);
+    logText("controller-parent", className);
+    logf_("parent-client %ld %ld", client.right, client.bottom, 0, 0);
+    controllerDone = done;
+    ICoreWebView2CreateCoreWebView2ControllerCompletedHandler_AddRef(done);
+    SetTimer(NULL, 0, 50, completeController);
+    return S_OK;
+}
+static ICoreWebView2EnvironmentVtbl environmentVtbl = {UNKNOWN_ENTRIES(ICoreWebView2EnvironmentVtbl),
+                                                       .CreateCoreWebView2Controller = createController};
+static ICoreWebView2Environment environment = {&environmentVtbl};
+
+static void CALLBACK completeEnvironment(HWND window, UINT message, UINT_PTR timer, DWORD time) {
+    (void)window, (void)message, (void)time;
+    KillTimer(NULL, timer);
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler_Invoke(environmentDone, S_OK, &environment);
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler_Release(environmentDone);
+}
+
+__declspec(dllexport) HRESULT STDAPICALLTYPE
+    CreateCoreWebView2EnvironmentWithOptions(PCWSTR browserExecutableFolder, PCWSTR userDataFolder,
+                                             ICoreWebView2EnvironmentOptions* options,
+                                             ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) {
+    wchar_t arguments[32768];
+    DWORD n = GetEnvironmentVariableW(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", arguments, 32768);
+    logText("browser-folder", browserExecutableFolder ? browserExecutableFolder : L"(none)");
+    logText("user-data-folder", userDataFolder ? userDataFolder : L"(none)");
+    logText("options", options ? L"given" : L"(none)");
+    logText("browser-arguments", n > 0 && n < 32768 ? arguments : L"(unset)");
+    /* No runtime: the loader's own answer when it finds none. */
+    if (strcmp(failing(), "environment") == 0) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    environmentDone = done;
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler_AddRef(done);
+    SetTimer(NULL, 0, getenv("QUILLBOX_TEST_WEBVIEW2_DELAY") ? (UINT)atoi(getenv("QUILLBOX_TEST_WEBVIEW2_DELAY")) : 50,
+             completeEnvironment);
+    return S_OK;
+}
