@@ -62,10 +62,12 @@ case $ver in
 esac
 
 # npm packages: the DOM library inlined into the page, the webview library,
-# and the browser driver for the page tests (never downloads a browser).
+# the browser driver for the page tests (never downloads a browser) and the
+# accessibility checker they run in the page.
 if [ ! -f "$here/node_modules/cash-dom/package.json" ] ||
    [ ! -f "$here/node_modules/webview-bun/package.json" ] ||
-   [ ! -f "$here/node_modules/playwright-core/package.json" ]; then
+   [ ! -f "$here/node_modules/playwright-core/package.json" ] ||
+   [ ! -f "$here/node_modules/axe-core/package.json" ]; then
   echo "setup: installing npm packages"
   (cd "$here" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm install --no-audit --no-fund --ignore-scripts --loglevel=error >/dev/null)
 fi
