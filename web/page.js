@@ -442,7 +442,10 @@ function _focusRound(event) {
 
 function _answerKeys() {
   document.addEventListener('keydown', function (event) {
-    if (event.key === 'Tab' && !event.altKey && !event.ctrlKey && !event.metaKey) {
+    // WebKitGTK names Shift+Tab (ISO_Left_Tab) "Unidentified"; its key code
+    // is still that of Tab.
+    var tab = event.key === 'Tab' || (event.key === 'Unidentified' && event.keyCode === 9);
+    if (tab && !event.altKey && !event.ctrlKey && !event.metaKey) {
       _focusRound(event);
       return;
     }

@@ -113,6 +113,9 @@ void fitWebViewWidget(NativeWindow container, void* widget) {
     }
     gtk_widget_set_hexpand(view, TRUE);
     gtk_widget_set_vexpand(view, TRUE);
+    // Keys reach the page from the start: otherwise the window holds the
+    // focus itself, and the first Tab only moves it into the web view.
+    gtk_widget_grab_focus(view);
 }
 
 bool configureWebView(void* browserController) {
