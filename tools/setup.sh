@@ -9,7 +9,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 # configuration script runs in glib-pacrunner, a session-bus service, with
 # libproxy's JavaScriptCore plugin: out of our process, since that plugin's
 # older JavaScriptCore clashes with WebKitGTK 6.0's. Squid and dbus-daemon
-# serve the tests.
+# serve the tests; the accessibility bus (at-spi2-core) and its Python
+# bindings show the dialogs as a screen reader finds them.
 debs=(
   build-essential cmake pkg-config python3
   libcurl4-openssl-dev libpcre3-dev nlohmann-json3-dev libssl-dev
@@ -21,6 +22,7 @@ debs=(
   osslsigncode openssl tinyproxy microsocks squid valgrind
   libglib2.0-dev libglib2.0-bin gsettings-desktop-schemas
   glib-networking glib-networking-services libproxy1-plugin-webkit dbus-daemon
+  at-spi2-core gir1.2-atspi-2.0 python3-gi
   chromium nodejs npm
 )
 
@@ -62,10 +64,12 @@ case $ver in
 esac
 
 # npm packages: the DOM library inlined into the page, the webview library,
-# and the browser driver for the page tests (never downloads a browser).
+# the browser driver for the page tests (never downloads a browser) and the
+# accessibility checker they run in the page.
 if [ ! -f "$here/node_modules/cash-dom/package.json" ] ||
    [ ! -f "$here/node_modules/webview-bun/package.json" ] ||
-   [ ! -f "$here/node_modules/playwright-core/package.json" ]; then
+   [ ! -f "$here/node_modules/playwright-core/package.json" ] ||
+   [ ! -f "$here/node_modules/axe-core/package.json" ]; then
   echo "setup: installing npm packages"
   (cd "$here" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm install --no-audit --no-fund --ignore-scripts --loglevel=error >/dev/null)
 fi

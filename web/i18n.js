@@ -35,6 +35,8 @@ function transSetLocale(newLocale) {
   }
   locale = newLocale;
   translations = lang[newLocale];
+  // Screen readers pick their voice by the document's language.
+  document.documentElement.setAttribute('lang', newLocale);
   _translatePage();
 }
 

@@ -28,22 +28,44 @@ async function openUrl(url) {
 
 // The overlay keeps clicks on the page from starting more while a setup
 // downloads and is checked; the window goes on serving meanwhile and reports
-// the progress through setupProgress, and the Cancel button under the dots
-// ends the request. A rejected call leaves the overlay in place.
-async function runSetup(url) {
+// the progress through setupProgress, and the Cancel button in the panel
+// ends the request. Meanwhile the page behind is inert, so neither Tab nor a
+// screen reader reaches it, and the focus waits on Cancel until it returns to
+// the button that started the setup. A rejected call leaves the overlay in
+// place. origin, when a button started the setup: that button and the
+// bitness of its setup.
+async function runSetup(url, origin) {
+  _setupName = origin ? _setupNameOf(origin) : '';
   $('#three-circle-loader').css('display', 'block');
   createOverlay();
-  $('#progressText').text('');
-  $('#progressBar').css('display', 'none');
+  _holdPage(true);
+  _showProgress(translate('downloading') + (_setupName ? ' ' + _setupName : ''), '', null);
   $('#setupProgress').css('display', 'block');
+  document.getElementById('cancelSetup').focus();
   await window.pb_runSetup(url);
   $('#setupProgress').css('display', 'none');
+  _silence();
   removeOverlay();
   $('#three-circle-loader').css('display', 'none');
+  _holdPage(false);
+  if (origin && origin.button) {
+    origin.button.focus();
+  }
 }
 
 function cancelSetup() {
   window.pb_cancelSetup();
+}
+
+// What is loading, as plain text: the entry's title (HTML from the list) and
+// the bitness of the setup.
+var _setupName = '';
+
+function _setupNameOf(origin) {
+  var entry = origin.button.parentNode;
+  var title = entry && entry.querySelector('.entryTitle');
+  var text = title ? title.textContent.replace(/\s+/g, ' ').trim() : '';
+  return (text + ' ' + origin.bitness).trim();
 }
 
 // Called by the native side: phase 0 while downloading (received bytes of
@@ -51,20 +73,78 @@ function cancelSetup() {
 // is checked.
 function setupProgress(phase, received, total) {
   if (phase === 1) {
-    $('#progressText').text(translate('checking'));
-    $('#progressBar').css('display', 'none');
+    _showProgress(translate('checking') + (_setupName ? ' – ' + _setupName : ''), '', null);
     return;
   }
-  var text = translate('downloading') + ' ' + _formatBytes(received);
+  var figures = (_setupName ? ' – ' : ' ') + _formatBytes(received);
+  var percent = null;
   if (total > 0) {
-    var percent = Math.min(100, Math.floor(received * 100 / total));
-    text += ' / ' + _formatBytes(total) + ' (' + percent + ' %)';
-    $('#progressFill').css('width', percent + '%');
-    $('#progressBar').css('display', 'block');
-  } else {
-    $('#progressBar').css('display', 'none');
+    percent = Math.min(100, Math.floor(received * 100 / total));
+    figures += ' / ' + _formatBytes(total) + ' (' + percent + ' %)';
   }
-  $('#progressText').text(text);
+  _showProgress(translate('downloading') + (_setupName ? ' ' + _setupName : ''), figures, percent);
+}
+
+// The panel's text in two parts (the first names the bar), the bar (a
+// percentage, or null while the end is unknown) and the spoken status.
+function _showProgress(what, figures, percent) {
+  $('#progressWhat').text(what);
+  $('#progressFigures').text(figures);
+  var bar = document.getElementById('progressBar');
+  if (percent === null) {
+    bar.removeAttribute('aria-valuenow');
+    bar.classList.add('indeterminate');
+    $('#progressFill').css('width', '');
+  } else {
+    bar.setAttribute('aria-valuenow', String(percent));
+    bar.classList.remove('indeterminate');
+    $('#progressFill').css('width', percent + '%');
+  }
+  _announce(what + figures);
+}
+
+// A screen reader hears the status when it changes, but at most every few
+// seconds: the figures change several times a second, and each reading
+// would cut off the one before.
+var _spokenEvery = 5000;
+var _spoken = { last: -Infinity, timer: null, text: '' };
+
+function _announce(text) {
+  _spoken.text = text;
+  if (_spoken.timer !== null) {
+    return;
+  }
+  var wait = Math.max(0, _spoken.last + _spokenEvery - Date.now());
+  _spoken.timer = setTimeout(function () {
+    _spoken.timer = null;
+    _spoken.last = Date.now();
+    $('#progressStatus').text(_spoken.text);
+  }, wait);
+}
+
+function _silence() {
+  clearTimeout(_spoken.timer);
+  _spoken.timer = null;
+  $('#progressStatus').text('');
+}
+
+// Everything but the progress panel, its status and the overlay.
+function _holdPage(hold) {
+  var keep = ['setupProgress', 'progressStatus', 'fullPageOverlay'];
+  Array.prototype.forEach.call(document.body.children, function (element) {
+    if (keep.indexOf(element.id) !== -1) {
+      return;
+    }
+    if (hold) {
+      element.setAttribute('inert', '');
+    } else {
+      element.removeAttribute('inert');
+    }
+  });
+}
+
+function _setupRunning() {
+  return document.getElementById('fullPageOverlay') !== null;
 }
 
 function _formatBytes(bytes) {
@@ -87,9 +167,23 @@ function openClose() {
   if ($('#other').css('height') === '0px') {
     $('#other').css('height', 'auto');
     $('#switch').text(translate('main-switch-off'));
+    _otherShown(true);
   } else {
     $('#other').css('height', 0);
     $('#switch').text(translate('main-switch'));
+    _otherShown(false);
+  }
+}
+
+// A collapsed section keeps its controls out of the Tab order and away from
+// screen readers: they cannot be seen.
+function _otherShown(shown) {
+  var other = document.getElementById('other');
+  $('#switch').attr('aria-expanded', shown ? 'true' : 'false');
+  if (shown) {
+    other.removeAttribute('inert');
+  } else {
+    other.setAttribute('inert', '');
   }
 }
 
@@ -104,12 +198,16 @@ function _setupUrl(value) {
 
 // URLs never become script or markup text: the handler holds the URL itself,
 // so quotes or markup in it reach the bridge as they are.
-function _button(recommended, label, action, url) {
+// The buttons stay a elements, made focusable and announced as buttons;
+// _answerKeys gives them a button's keys.
+function _button(recommended, label, action, url, bitness) {
   var button = $('<a></a>');
   button.attr('class', recommended ? 'recommended' : '');
+  button.attr('tabindex', '0');
+  button.attr('role', 'button');
   button.html(label);
   button.on('click', function () {
-    action(url);
+    action(url, { button: this, bitness: bitness });
   });
   return button;
 }
@@ -161,16 +259,16 @@ async function fillList() {
 
     var buttons = [];
     if (url64 !== '') {
-      buttons.push(_button(flags['64'], translate('install') + ' ' + suffix64, runSetup, url64));
+      buttons.push(_button(flags['64'], translate('install') + ' ' + suffix64, runSetup, url64, '64 Bit'));
     }
     if (url32 !== '') {
-      buttons.push(_button(flags['32'], translate('install') + ' ' + suffix32, runSetup, url32));
+      buttons.push(_button(flags['32'], translate('install') + ' ' + suffix32, runSetup, url32, '32 Bit'));
     }
     if (link64 !== '') {
-      buttons.push(_button(flags['64'], translate('setupInfo') + ' ' + suffix64, openUrl, link64));
+      buttons.push(_button(flags['64'], translate('setupInfo') + ' ' + suffix64, openUrl, link64, '64 Bit'));
     }
     if (link32 !== '') {
-      buttons.push(_button(flags['32'], translate('setupInfo') + ' ' + suffix32, openUrl, link32));
+      buttons.push(_button(flags['32'], translate('setupInfo') + ' ' + suffix32, openUrl, link32, '32 Bit'));
     }
     if (buttons.length === 0) {
       return;
@@ -299,6 +397,92 @@ function _guardPage() {
 }
 
 _guardPage();
+
+// Keys. A elements with the button role answer Enter at once and Space when
+// it is released, as buttons do; Escape cancels a running setup; Tab and
+// Shift+Tab go round within the page (or the progress panel while a setup
+// runs) instead of leaving the web view, from where no key brings the focus
+// back.
+var _spacePressedOn = null;
+
+function _roleButtonOf(event) {
+  var target = event.target;
+  return target && target.nodeType === 1 && target.matches('a[role="button"]') ? target : null;
+}
+
+function _tabbable(scope) {
+  var candidates = scope.querySelectorAll('a[href], area[href], button, input, select, textarea, iframe, [tabindex]');
+  return Array.prototype.filter.call(candidates, function (element) {
+    return element.tabIndex >= 0 && !element.disabled && !element.closest('[inert]') &&
+           element.getClientRects().length > 0 && getComputedStyle(element).visibility !== 'hidden';
+  });
+}
+
+function _focusRound(event) {
+  var scope = _setupRunning() ? document.getElementById('setupProgress') : document.body;
+  var order = _tabbable(scope);
+  var at = order.indexOf(document.activeElement);
+  var next = null;
+  if (order.length === 0) {
+    next = null;
+  } else if (at === -1) {
+    next = event.shiftKey ? order[order.length - 1] : order[0];
+  } else if (event.shiftKey && at === 0) {
+    next = order[order.length - 1];
+  } else if (!event.shiftKey && at === order.length - 1) {
+    next = order[0];
+  } else {
+    return;  // the browser's own step stays inside
+  }
+  event.preventDefault();
+  if (next) {
+    next.focus();
+  }
+}
+
+function _answerKeys() {
+  document.addEventListener('keydown', function (event) {
+    // WebKitGTK names Shift+Tab (ISO_Left_Tab) "Unidentified"; its key code
+    // is still that of Tab.
+    var tab = event.key === 'Tab' || (event.key === 'Unidentified' && event.keyCode === 9);
+    if (tab && !event.altKey && !event.ctrlKey && !event.metaKey) {
+      _focusRound(event);
+      return;
+    }
+    if (event.key === 'Escape' && _setupRunning()) {
+      event.preventDefault();
+      cancelSetup();
+      return;
+    }
+    var button = _roleButtonOf(event);
+    if (!button || event.altKey || event.ctrlKey || event.metaKey) {
+      return;
+    }
+    if (event.key === 'Enter') {
+      event.preventDefault();
+      if (!event.repeat) {
+        button.click();
+      }
+    } else if (event.key === ' ') {
+      // Space would scroll the page.
+      event.preventDefault();
+      _spacePressedOn = button;
+    }
+  });
+  document.addEventListener('keyup', function (event) {
+    if (event.key !== ' ') {
+      return;
+    }
+    var button = _spacePressedOn;
+    _spacePressedOn = null;
+    if (button && button === _roleButtonOf(event)) {
+      event.preventDefault();
+      button.click();
+    }
+  });
+}
+
+_answerKeys();
 
 document.addEventListener('DOMContentLoaded', function () {
   // inc_production

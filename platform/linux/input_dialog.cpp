@@ -225,7 +225,7 @@ GtkWidget* dialogWindow(const Text& title, GtkWindow* owner) {
 }
 
 // The message, measured in its own font, decides the layout of the rest.
-InputDialogLayout addMessage(GtkWidget* fixed, const Text& message, int width) {
+InputDialogLayout addMessage(GtkWidget* fixed, const Text& message, int width, GtkWidget** added) {
     const std::string text = displayText(message);
     GtkWidget* label = gtk_label_new(text.c_str());  // plain text: "&" stays as it is
     gtk_label_set_wrap(GTK_LABEL(label), TRUE);
@@ -238,14 +238,18 @@ InputDialogLayout addMessage(GtkWidget* fixed, const Text& message, int width) {
         inputDialogLayout(width, measuredMessageHeight(label, text, inputDialogTextWidth(width, dpi)), dpi, dpi);
     gtk_widget_set_size_request(label, layout.message.width, layout.message.height);
     gtk_fixed_move(GTK_FIXED(fixed), label, layout.message.x, layout.message.y);
+    *added = label;
     return layout;
 }
 
 // The entry on a buffer of ours, which holds the edit control's long texts.
-GtkWidget* addEntry(GtkWidget* fixed, const Text& defaultText, const DialogRect& rect) {
+// The message names it for screen readers, as the static text before an edit
+// control names it on Windows; GTK would otherwise call it "GtkEntry".
+GtkWidget* addEntry(GtkWidget* fixed, const Text& defaultText, const DialogRect& rect, GtkWidget* message) {
     GtkEntryBuffer* buffer = GTK_ENTRY_BUFFER(g_object_new(long_entry_buffer_get_type(), nullptr));
     GtkWidget* entry = gtk_entry_new_with_buffer(buffer);
     g_object_unref(buffer);
+    gtk_accessible_update_relation(GTK_ACCESSIBLE(entry), GTK_ACCESSIBLE_RELATION_LABELLED_BY, message, nullptr, -1);
     gtk_editable_set_text(GTK_EDITABLE(entry), textToUtf8(defaultText).c_str());
     gtk_editable_set_position(GTK_EDITABLE(entry), 0);
     place(fixed, entry, rect);
@@ -292,8 +296,9 @@ Text inputDialog(const Text& title, const Text& message, int width, const Text& 
     GtkWidget* window = dialogWindow(title, owner);
     GtkWidget* fixed = gtk_fixed_new();
     gtk_window_set_child(GTK_WINDOW(window), fixed);
-    const InputDialogLayout layout = addMessage(fixed, message, width);
-    state.entry = addEntry(fixed, defaultText, layout.edit);
+    GtkWidget* label = nullptr;
+    const InputDialogLayout layout = addMessage(fixed, message, width, &label);
+    state.entry = addEntry(fixed, defaultText, layout.edit, label);
     addButtons(fixed, layout, &state);
     gtk_widget_set_size_request(fixed, layout.innerWidth, layout.innerHeight);
     gtk_window_set_default_size(GTK_WINDOW(window), layout.innerWidth, layout.innerHeight);

@@ -152,6 +152,9 @@ std::unique_ptr<WebViewEngine> createWebViewEngine(NativeWindow container, bool 
     }
     gtk_widget_set_hexpand(widget, TRUE);
     gtk_widget_set_vexpand(widget, TRUE);
+    // Keys reach the page from the start: otherwise the window holds the
+    // focus itself, and the first Tab only moves it into the web view.
+    gtk_widget_grab_focus(widget);
 
     void* controller = api.get_native_handle(instance, webview_api::kBrowserController);
     if (!controller || !WEBKIT_IS_WEB_VIEW(controller)) return nullptr;

@@ -25,7 +25,7 @@ shutil.copy(os.path.join(signing, "unsigned.exe"), os.path.join(folder, "unsigne
 SIZE = os.path.getsize(os.path.join(folder, "sized.exe"))
 server = g.HttpServer(folder)
 
-# Every 200 ms: the buttons, the overlay, the progress line and the Cancel
+# Every 200 ms: the buttons, the overlay, the progress line, the bar's value and the Cancel
 # button's place. When the overlay shows for the second time, two detector
 # calls are made; their answers are recorded in the order they arrive, with
 # whether the overlay was still there.
@@ -41,7 +41,7 @@ REPORTER = ('<img src="data:," style="display:none" onerror="window.__answers=[]
             "window.__was=o;"
             "(new Image()).src='%s?'+encodeURIComponent(JSON.stringify({buttons:b,overlay:o,"
             "progress:document.getElementById('progressText').textContent,"
-            "bar:getComputedStyle(document.getElementById('progressBar')).display,"
+            "bar:document.getElementById('progressBar').getAttribute('aria-valuenow'),"
             "cancel:[c.left+c.width/2,c.top+c.height/2],more:[s.left+s.width/2,s.top+s.height/2],"
             "open:document.getElementById('other').offsetHeight>0,answers:__answers,t:Date.now()}));"
             '},200)">') % server.url("/report")
@@ -119,8 +119,9 @@ try:
     # answers pings meanwhile, and Cancel ends it without a box or a file.
     click(window, *button(report, "Sized")[2:])
     busy = wait_report(lambda r: r["overlay"] and "%" in r["progress"], "the download's progress")
-    g.check(busy["progress"].startswith("Downloading ") and busy["bar"] == "block",
-            "the overlay shows the bytes received, the size and a bar: %r" % busy["progress"])
+    g.check(busy["progress"].startswith("Downloading Sized 64 Bit – ") and busy["bar"] is not None,
+            "the overlay names the setup and shows the bytes received, the size and a bar's value: %r"
+            % busy["progress"])
     g.screenshot("live-window-downloading", window, settle=0.3)
     answered = ping(window)
     g.check(answered is not None and answered < 100,
@@ -138,8 +139,8 @@ try:
     report = show_other_entries(window)
     click(window, *button(report, "Unsized")[2:])
     busy = wait_report(lambda r: r["overlay"] and r["progress"].startswith("Downloading"), "the unsized progress")
-    g.check("%" not in busy["progress"] and busy["bar"] == "none",
-            "without a size the bytes received show, and no bar: %r" % busy["progress"])
+    g.check("%" not in busy["progress"] and busy["bar"] is None,
+            "without a size the bytes received show, and the bar has no value: %r" % busy["progress"])
     g.screenshot("live-window-downloading-unsized", window, settle=0.3)
     done = wait_report(lambda r: not r["overlay"] and len(r["answers"]) == 2, "the answers after the download")
     g.check(started() == [os.path.join(tmp, "unsized.exe")], "the second install downloaded, checked and started")

@@ -1,5 +1,5 @@
 // Shared set-up of the page tests: pages printed by build/quillbox-page,
-// loaded in Debian's Chromium with stand-ins for the six bridge functions.
+// loaded in Debian's Chromium with stand-ins for the bridge functions.
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -42,7 +42,7 @@ function installBridge(config) {
   const held = [];
   const answer = (name) => (name.startsWith('pb_is') ? { found: config.found.includes(name) ? 1 : 0 } : {});
   const names = ['pb_isThunderbird', 'pb_isOutlookClassic32', 'pb_isOutlookClassic64', 'pb_isOutlookNew',
-    'pb_openUrl', 'pb_runSetup'];
+    'pb_openUrl', 'pb_runSetup', 'pb_cancelSetup'];
   for (const name of names) {
     window[name] = (...args) => {
       // The real bridge passes the arguments as JSON text.
@@ -86,8 +86,9 @@ export async function startBrowser() {
     viewport: { width: 800, height: 600 },
   });
   return {
-    // Loads a page; found lists the detectors that find their client.
-    async open(html, { found = [], hold = [], reject = [], languages = null } = {}) {
+    // Loads a page; found lists the detectors that find their client; with
+    // clock the page's timers run on Playwright's clock, which the test moves.
+    async open(html, { found = [], hold = [], reject = [], languages = null, clock = false } = {}) {
       const page = await context.newPage();
       // A missing element fails the test soon instead of after half a minute.
       page.setDefaultTimeout(10000);
@@ -103,6 +104,7 @@ export async function startBrowser() {
         return route.abort();
       });
       await page.addInitScript(installBridge, { found, hold, reject, languages });
+      if (clock) await page.clock.install();
       const file = path.join(workDir, `page-${++fileCounter}.html`);
       writeFileSync(file, html);
       await page.goto(pathToFileURL(file).href);

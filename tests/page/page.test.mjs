@@ -126,28 +126,45 @@ describe('styles', () => {
     assert.deepEqual(size, [true, 256, 256]);
   });
 
-  test('the overlay lies above the page and below the loader', async () => {
+  // The page behind is inert while a setup runs, so it takes no clicks and
+  // the dots (inside it) are drawn, not hit: the layers are compared by
+  // their stacking order.
+  test('the overlay lies above the page, the panel above it and the dots on top', async () => {
     const { page: busy, settle } = await browser.open(assemble(sample()), { hold: ['pb_runSetup'] });
     await busy.click('#recommended a >> nth=0');
+    await busy.evaluate(() => setupProgress(0, 1258291, 5242880));
+    await screenshot(busy, 'page-busy-panel.png');
     const layers = await busy.evaluate(() => {
       const overlay = document.getElementById('fullPageOverlay');
       const loader = document.getElementById('three-circle-loader');
-      const button = document.querySelector('#recommended a');
+      const panel = document.getElementById('setupProgress');
       const o = getComputedStyle(overlay);
+      const p = panel.getBoundingClientRect();
+      const under = (selector) => [...document.querySelectorAll(selector)].map((e) => {
+        const b = e.getBoundingClientRect();
+        const hit = document.elementFromPoint(b.x + b.width / 2, b.y + b.height / 2);
+        return hit === overlay ? 'overlay' : panel.contains(hit) ? 'panel' : hit.id || hit.tagName;
+      });
+      // Where the dots are drawn: 5rem below the loader, 2.4rem wide at rest.
       const l = loader.getBoundingClientRect();
-      const b = button.getBoundingClientRect();
+      const rem = parseFloat(getComputedStyle(document.documentElement).fontSize);
+      const dots = { top: l.top + 5 * rem, bottom: l.bottom + 5 * rem, left: l.left - 5.5 * rem, right: l.right + 5.5 * rem };
       return {
         overlay: [o.position, o.zIndex, o.backgroundColor, o.width, o.height],
-        loader: [getComputedStyle(loader).zIndex, getComputedStyle(loader).position],
-        onButton: document.elementFromPoint(b.x + b.width / 2, b.y + b.height / 2).id,
-        onLoader: document.elementFromPoint(l.x + l.width / 2, l.y + l.height / 2).id,
+        zIndex: [getComputedStyle(loader).zIndex, getComputedStyle(panel).zIndex],
+        buttonsCovered: under('#recommended a, #switch').every((hit) => hit === 'overlay' || hit === 'panel'),
+        panelOpaque: getComputedStyle(panel).backgroundColor,
+        dotsInPanel: dots.top >= p.top && dots.bottom <= p.bottom && dots.left >= p.left && dots.right <= p.right,
+        textBelowDots: document.getElementById('progressText').getBoundingClientRect().top >= dots.bottom,
       };
     });
     assert.deepEqual(layers, {
       overlay: ['fixed', '100', 'rgba(255, 255, 255, 0.5)', '800px', '600px'],
-      loader: ['110', 'fixed'],
-      onButton: 'fullPageOverlay',
-      onLoader: 'three-circle-loader',
+      zIndex: ['110', '105'],
+      buttonsCovered: true,
+      panelOpaque: 'rgb(255, 255, 255)',
+      dotsInPanel: true,
+      textBelowDots: true,
     });
     await settle('pb_runSetup');
     await busy.close();

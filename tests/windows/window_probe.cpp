@@ -26,6 +26,22 @@ std::string windowText(HWND window) {
     return utf8(text.c_str());
 }
 
+// What a screen reader reads as a control's value: the control's own text,
+// asked for with WM_GETTEXT. GetWindowTextW reads only the caption stored
+// with a window of another process, which an edit control's typing leaves
+// alone.
+std::string controlText(HWND window) {
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) return "";
+    std::wstring text(length + 1, L'\0');
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(&text[0]), SMTO_ABORTIFHUNG,
+                             5000, &copied)) {
+        return "";
+    }
+    return utf8(text.c_str());
+}
+
 std::string className(HWND window) {
     wchar_t name[256] = L"";
     GetClassNameW(window, name, 256);
@@ -47,6 +63,7 @@ nlohmann::json describeChild(HWND parent, HWND child) {
     return {{"hwnd", id(child)},
             {"class", className(child)},
             {"text", windowText(child)},
+            {"value", controlText(child)},
             {"id", GetDlgCtrlID(child)},
             {"rect", {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top}},
             {"style", static_cast<unsigned long>(GetWindowLongW(child, GWL_STYLE))},
