@@ -92,10 +92,10 @@ GtkWidget* addButtons(GtkWidget* column, bool yesNo, BoxState* state) {
     gtk_widget_set_margin_bottom(row, 12);
     GtkWidget* first;
     if (yesNo) {
-        first = addButton(row, "_Yes", kIdYes, state);
-        addButton(row, "_No", kIdNo, state);
+        first = addButton(row, gtkButtonLabel("_Yes"), kIdYes, state);
+        addButton(row, gtkButtonLabel("_No"), kIdNo, state);
     } else {
-        first = addButton(row, "OK", kIdOk, state);
+        first = addButton(row, gtkButtonLabel("_OK"), kIdOk, state);
     }
     gtk_box_append(GTK_BOX(column), row);
     return first;

@@ -78,6 +78,12 @@ std::string displayText(const Text& text) {
     return out;
 }
 
+const char* gtkButtonLabel(const char* label) {
+    // GTK binds its domain, in UTF-8, and sets the locale in gtk_init.
+    ensureGtk();
+    return g_dgettext("gtk40", label);
+}
+
 GtkWindow* foregroundWindow() {
     GListModel* windows = gtk_window_get_toplevels();
     const guint count = g_list_model_get_n_items(windows);
