@@ -3,7 +3,8 @@ under Wine: a list that never comes brings it up (title, text in the
 active language, a marquee progress bar, Cancel labelled by the system and
 holding the focus, 340 x 118 at 96 DPI, centred on the screen), and Escape,
 a click on Cancel or the close button ends the program with exit code 0
-and no box."""
+and no box. Cancel's label is the system's (English under Wine 8, which
+does not tell its labels)."""
 import os
 import time
 
@@ -13,6 +14,8 @@ PROGRAM = os.path.join(w.BUILD, "quillbox-test.exe")
 CLASS = "QuillboxBusyWindow"
 PBS_MARQUEE = 0x08
 
+# The web view runtime is there: no question before the list.
+os.makedirs(w.drive_c("Program Files (x86)", "Microsoft", "EdgeWebView", "Application"), exist_ok=True)
 folder = w.temp_folder("busy-window")
 servers = w.Servers(folder, proxies=False, tls=False)
 
@@ -34,9 +37,10 @@ def ends_without_box(program, what):
 
 
 try:
-    # (locale, text, Cancel's label as Wine's resources have it)
+    # (locale, text, Cancel's label: the system's where it tells it)
+    german_cancel = "Abbrechen" if w.system_button_labels() else "Cancel"
     for lc_all, text, cancel_label in (("C.UTF-8", "Loading the list of setups...", "Cancel"),
-                                       ("de_DE.UTF-8", "Die Liste der Setups wird geladen...", "Abbrechen")):
+                                       ("de_DE.UTF-8", "Die Liste der Setups wird geladen...", german_cancel)):
         program = start({"LC_ALL": lc_all})
         found, report = w.wait_probe(cls=CLASS)
         x = w.x_window(w.BOX_TITLE)
@@ -51,8 +55,7 @@ try:
         w.check(progress is not None and progress["style"] & PBS_MARQUEE, "%s: an indeterminate progress" % lc_all)
         buttons = [c for c in found["children"] if c["class"].lower() == "button"]
         labels = [c["text"].replace("&", "") for c in buttons]
-        w.check(labels == [cancel_label], "%s: one button, labelled %r by the system (%r)" % (lc_all, cancel_label,
-                                                                                          labels))
+        w.check(labels == [cancel_label], "%s: one button, labelled %r (%r)" % (lc_all, cancel_label, labels))
         w.check(buttons and found["focus"] == buttons[0]["hwnd"], "%s: Cancel has the focus" % lc_all)
         w.key(x, "Escape")
         ends_without_box(program, "%s: Escape" % lc_all)
