@@ -83,6 +83,9 @@ Text rejectedExtract(const Text& text) {
 }
 
 std::optional<Text> fetchUpdateListWhileWaiting() {
+    // Set up before the clock starts, so that the window is there on time;
+    // the main window needs the same set-up right after a quick list.
+    platform::prepareBusyWindow();
     TransferControl control;
     std::promise<Text> promise;
     std::future<Text> result = promise.get_future();

@@ -214,6 +214,10 @@ Text inputDialog(const Text& title, const Text& message, int width, const Text& 
 // once. Null when it cannot be created. Its events are served by serveEvents.
 NativeWindow showBusyWindow(const Text& title, const Text& text);
 void closeBusyWindow(NativeWindow window);
+// Sets up now what the first window needs (GTK on Linux; nothing on
+// Windows), so that a busy window shows without that delay when its time
+// comes. Call before the work it will cover starts.
+void prepareBusyWindow();
 
 // ---- main window and web view ---------------------------------------------
 

@@ -115,6 +115,8 @@ NativeWindow showBusyWindow(const Text& title, const Text& text) {
     return window;
 }
 
+void prepareBusyWindow() { ensureGtk(); }
+
 void closeBusyWindow(NativeWindow window) {
     if (!window) return;
     g_source_remove(GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(window), "quillbox-pulse")));

@@ -138,6 +138,9 @@ NativeWindow showBusyWindow(const Text& title, const Text& text) {
     return window;
 }
 
+// The window class and the common controls are ready from the start.
+void prepareBusyWindow() {}
+
 void closeBusyWindow(NativeWindow window) {
     BusyState* state = busyState(static_cast<HWND>(window));
     if (!state) return;

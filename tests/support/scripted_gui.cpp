@@ -76,6 +76,8 @@ NativeWindow showBusyWindow(const Text& title, const Text& text) {
     return &gBusyWindow;
 }
 
+void prepareBusyWindow() {}
+
 void closeBusyWindow(NativeWindow window) {
     if (window == &gBusyWindow) --scripted::openBusyWindows;
 }
