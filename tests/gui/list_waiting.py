@@ -15,6 +15,7 @@ MAIN_TITLE = "quillbox setup selector"
 SIZE = (340, 118)
 CANCEL_CENTRE = (258 + 35, 82 + 12)
 
+STARTED = []
 folder = g.temp_folder("list-waiting")
 drive = g.drive_c(folder)
 server = g.HttpServer(folder)
@@ -63,6 +64,7 @@ try:
     # main window, and the waiting window is gone by then.
     path = "/late/3/file/update.json"
     proc = g.start_program(server.url(path), drive)
+    STARTED.append(proc)
     busy, seen = wait_busy(proc)
     asked = request_time(path)
     g.check(asked is not None and seen - asked < 1.0,
@@ -79,6 +81,7 @@ try:
 
     # A quick list: no waiting window at all, straight to the main window.
     proc = g.start_program(server.url("/file/update.json"), drive)
+    STARTED.append(proc)
     while not g.windows(MAIN_TITLE, proc.pid) and proc.poll() is None:
         g.check(not g.windows(g.BOX_TITLE, proc.pid, busy=True), "a quick list shows no waiting window")
         time.sleep(0.02)
@@ -102,6 +105,7 @@ try:
     ]
     for what, give_up in ways:
         proc = g.start_program(server.url(never), drive)
+        STARTED.append(proc)
         busy, _ = wait_busy(proc)
         give_up(busy)
         no_more_windows(proc, what)
@@ -110,6 +114,7 @@ try:
     g.set_dpi(144)
     try:
         proc = g.start_program(server.url(never), drive, env={"LANG": "de_DE.UTF-8"})
+        STARTED.append(proc)
         busy, _ = wait_busy(proc)
         g.screenshot("list-waiting-de-144dpi", busy, settle=0.3)
         size = g.geometry(busy)
@@ -123,6 +128,7 @@ try:
     # page, Yes, the proxy dialog cancelled, the second attempt.
     path = "/late/4/status/502"
     proc = g.start_program(server.url(path), drive)
+    STARTED.append(proc)
     busy, _ = wait_busy(proc)
     box = g.wait_window(g.BOX_TITLE, proc.pid)
     g.check(not g.windows(g.BOX_TITLE, proc.pid, busy=True), "the waiting window goes before the box")
@@ -134,5 +140,9 @@ try:
     g.key(busy, "Escape")
     no_more_windows(proc, "Escape on the second attempt")
 finally:
+    for started in STARTED:
+        if started.poll() is None:
+            started.kill()
+            started.wait()
     server.stop()
     g.cleanup(folder)
