@@ -87,7 +87,7 @@ NativeWindow showBusyWindow(const Text& title, const Text& text) {
     gtk_accessible_update_property(GTK_ACCESSIBLE(progress), GTK_ACCESSIBLE_PROPERTY_LABEL,
                                    gtk_label_get_text(GTK_LABEL(label)), -1);
     place(fixed, progress, layout.progress);
-    GtkWidget* cancel = gtk_button_new_with_mnemonic(gtkButtonLabel("_Cancel"));
+    GtkWidget* cancel = stockButton("_Cancel");
     place(fixed, cancel, layout.cancel);
 
     g_signal_connect(cancel, "clicked", G_CALLBACK(+[](GtkButton* button, gpointer) {

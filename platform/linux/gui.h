@@ -31,6 +31,10 @@ std::string displayText(const Text& text);
 // as the program's own texts do.
 const char* gtkButtonLabel(const char* label);
 
+// A push button with such a label, named by its visible text on the
+// accessibility bus.
+GtkWidget* stockButton(const char* label);
+
 // The program's window that has the focus, or none.
 GtkWindow* foregroundWindow();
 
