@@ -91,6 +91,10 @@ const CatalogueText kTexts[] = {
      u"quillbox requires Microsoft Edge WebView2 Runtime to work!\\n\\nI can install it for you. Okay?",
      u"quillbox nécessite Microsoft Edge WebView2 Runtime pour fonctionner !\\n\\n"
      u"Je peux l'installer pour toi. D'accord ?"},
+    {u"loadingList",
+     u"Die Liste der Setups wird geladen...",
+     u"Loading the list of setups...",
+     u"Chargement de la liste des installations..."},
 };
 
 // Turns the stored escapes into control characters. This runs before the

@@ -64,6 +64,34 @@ for _ in range(9):
     bare.append(run([os.path.join(build, "bare_page"), url + "/report-bare"], env, "/report-bare")[1])
 
 
+def cancelled_while_loading():
+    """Seconds from Escape in the waiting window (over a list that never
+    comes) until the program has ended."""
+    argv = [os.path.join(build, "quillbox-test")]
+    proc = subprocess.Popen(argv, env=dict(env, QUILLBOX_TEST_UPDATE_LIST_URL=url + "/late/600/file/update.json"),
+                            stderr=subprocess.DEVNULL)
+    deadline = time.time() + 30
+    window = None
+    while time.time() < deadline and not window:
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(proc.pid), "--name",
+                                "^quillbox Setup Selection Tool$"], capture_output=True, text=True).stdout.split()
+        window = found[-1] if found else None
+        time.sleep(0.05)
+    if not window:
+        proc.kill()
+        proc.wait()
+        return float("nan")
+    time.sleep(0.3)
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], capture_output=True)
+    start = time.time()
+    subprocess.run(["xdotool", "key", "Escape"], capture_output=True)
+    proc.wait()
+    return time.time() - start
+
+
+cancels = [cancelled_while_loading() for _ in range(7)]
+
+
 def line(what, ours, reference, unit):
     ratios = sorted(o / r for o, r in zip(ours, reference))
     quartiles = statistics.quantiles(ratios, n=4)
@@ -74,6 +102,9 @@ def line(what, ours, reference, unit):
 
 line("start-up until the list request", listed, bare, "before the window")
 line("start-up until the list shows", shown, bare, "time to the page")
+print("| %-34s | %-22s %10.3f | %-22s %10s | %6s | %s" % (
+    "Cancel while the list loads", "s until the exit", statistics.median(cancels), "", "", "",
+    "Escape in the waiting window; goal under 0.25 s; worst %.3f s" % max(cancels)))
 
 # The timeline of one start, ours and the bare page's, each after one
 # untimed warm-up: each step in ms from the launch, and the time since the

@@ -58,6 +58,7 @@ add_library(quillbox_gui STATIC
   platform/win32/gui.cpp
   platform/win32/dialogs.cpp
   platform/win32/input_dialog.cpp
+  platform/win32/busy_window.cpp
   platform/win32/window.cpp
   platform/win32/webview2_engine.cpp
   platform/webview_bridge.cpp

@@ -339,7 +339,7 @@ CURLcode performResuming(CURL* curl, const std::string& url, FileSink& sink) {
 
 TransferTimings TransferTiming;
 
-std::optional<std::string> downloadToMemory(const Text& url) {
+std::optional<std::string> downloadToMemory(const Text& url, TransferControl* control) {
     ensureGlobalInit();
     const std::string narrowUrl = platform::textToAnsi(url);
     const std::string userAgent = platform::textToAnsi(kUserAgent);
@@ -354,7 +354,7 @@ std::optional<std::string> downloadToMemory(const Text& url) {
     }
     sink.capacity = kInitialCapacity;
     const bool ready = setOptions(curl, narrowUrl, userAgent, writeToMemory, &sink);
-    const CURLcode result = ready ? perform(curl, narrowUrl, nullptr) : CURLE_UNSUPPORTED_PROTOCOL;
+    const CURLcode result = ready ? perform(curl, narrowUrl, control) : CURLE_UNSUPPORTED_PROTOCOL;
     curl_easy_cleanup(curl);
     if (result != CURLE_OK) return std::nullopt;
     try {

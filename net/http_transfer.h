@@ -9,10 +9,6 @@
 
 #include "platform/platform.h"
 
-// The response body, or nothing when the transfer failed. An empty body is
-// an empty block and a success.
-std::optional<std::string> downloadToMemory(const Text& url);
-
 // What a transfer running on another thread tells the thread that waits for
 // it, and how that thread can end it.
 struct TransferControl {
@@ -20,6 +16,10 @@ struct TransferControl {
     std::atomic<int64_t> total{-1};  // the size the server announced, or -1
     std::atomic<bool> cancel{false};
 };
+
+// The response body, or nothing when the transfer failed. An empty body is
+// an empty block and a success. With control, as for downloadToFile.
+std::optional<std::string> downloadToMemory(const Text& url, TransferControl* control = nullptr);
 
 // Stores the body in path (created, or emptied, before the request). Returns
 // 1 on success, else 0, and then no file is left at path. With control, the

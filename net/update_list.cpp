@@ -1,6 +1,9 @@
 #include "net/update_list.h"
 
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include "app/catalogue.h"
 #include "app/message_box.h"
@@ -25,6 +28,10 @@ std::string withoutZeroBytes(const std::string& bytes) {
 bool isValidUtf8(const std::string& bytes) {
     return platform::textToUtf8(platform::utf8ToText(bytes)) == bytes;
 }
+
+// How long an attempt may take before the user is shown that the program is
+// busy: long enough that a quick answer shows nothing at all.
+constexpr auto kBusyWindowDelay = std::chrono::milliseconds(500);
 
 Text readLocalFile(const Text& path) {
     platform::File file;
@@ -57,10 +64,10 @@ Text decodeListFile(const std::string& bytes) {
     return isValidUtf8(content) ? platform::utf8ToText(content) : platform::ansiToText(content);
 }
 
-Text fetchUpdateList() {
+Text fetchUpdateList(TransferControl* control) {
     if (UpdateListUrl.compare(0, 4, u"http") != 0 || UpdateListUrl.size() < 4) return readLocalFile(UpdateListUrl);
     platform::markStartup("list request");
-    std::optional<std::string> block = downloadToMemory(UpdateListUrl);
+    std::optional<std::string> block = downloadToMemory(UpdateListUrl, control);
     platform::markStartup("list received");
     if (!block) return Text();
     // The text ends at the first zero byte; a byte-order mark stays as U+FEFF.
@@ -75,9 +82,41 @@ Text rejectedExtract(const Text& text) {
     return extract;
 }
 
+std::optional<Text> fetchUpdateListWhileWaiting() {
+    // Set up before the clock starts, so that the window is there on time;
+    // the main window needs the same set-up right after a quick list.
+    platform::prepareBusyWindow();
+    TransferControl control;
+    std::promise<Text> promise;
+    std::future<Text> result = promise.get_future();
+    // The attempt reads only values that nothing changes while it runs.
+    std::thread worker([&] {
+        promise.set_value(fetchUpdateList(&control));
+        platform::wakeEventLoop();
+    });
+    platform::NativeWindow window = nullptr;
+    if (result.wait_for(kBusyWindowDelay) != std::future_status::ready) {
+        window = platform::showBusyWindow(MessageBoxTitle, localizedMessage(u"loadingList"));
+        while (result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            if (platform::closeRequested(window)) {
+                control.cancel = true;
+                break;
+            }
+            platform::serveEvents(100);
+        }
+    }
+    worker.join();
+    platform::closeBusyWindow(window);
+    if (control.cancel) return std::nullopt;
+    return result.get();
+}
+
 std::optional<Text> runUpdateListLoop() {
     for (;;) {
-        const Text list = fetchUpdateList();
+        const std::optional<Text> fetched = fetchUpdateListWhileWaiting();
+        // Giving up while the list loads is the No of the questions below.
+        if (!fetched) return std::nullopt;
+        const Text& list = *fetched;
         BoxAnswer answer;
         if (list.empty()) {
             answer = showMessageBox(MessageBoxTitle, localizedMessage(u"errUpdateJson", u"<url>", UpdateListUrl),

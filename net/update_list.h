@@ -5,10 +5,17 @@
 #include <optional>
 #include <string>
 
+#include "net/http_transfer.h"
 #include "platform/platform.h"
 
-// The list text from UpdateListUrl, or the empty text on any failure.
-Text fetchUpdateList();
+// The list text from UpdateListUrl, or the empty text on any failure. With
+// control, a transfer ends as a failure when its cancel flag is set.
+Text fetchUpdateList(TransferControl* control = nullptr);
+
+// One attempt of fetchUpdateList on a thread of its own. Once it has taken
+// longer than half a second, a window says that the list is loading, and its
+// Cancel ends the attempt: nothing is returned then.
+std::optional<Text> fetchUpdateListWhileWaiting();
 
 // Decodes the bytes of a local list file (byte-order mark skipped).
 Text decodeListFile(const std::string& bytes);
@@ -19,5 +26,5 @@ Text rejectedExtract(const Text& text);
 
 // Fetches until a text whose first character after spaces is "{" arrives,
 // asking the user between attempts. Returns the text exactly as received, or
-// nothing when the user declined a retry.
+// nothing when the user declined a retry or cancelled an attempt.
 std::optional<Text> runUpdateListLoop();

@@ -45,6 +45,20 @@ InputDialogLayout inputDialogLayout(int width, int measuredHeight, int dpiX, int
     return layout;
 }
 
+BusyWindowLayout busyWindowLayout(int dpiX, int dpiY) {
+    if (dpiX <= 0) dpiX = 96;
+    if (dpiY <= 0) dpiY = 96;
+    // Room for two lines of the message font above the progress.
+    constexpr int w = 340, textHeight = 34, progressHeight = 16;
+    BusyWindowLayout layout;
+    layout.innerWidth = mulDiv(w, dpiX, 96);
+    layout.innerHeight = mulDiv(12 + textHeight + 8 + progressHeight + 12 + 24 + 12, dpiY, 96);
+    layout.text = scaled(12, 12, w - 24, textHeight, dpiX, dpiY);
+    layout.progress = scaled(12, 12 + textHeight + 8, w - 24, progressHeight, dpiX, dpiY);
+    layout.cancel = scaled(w - 82, 12 + textHeight + 8 + progressHeight + 12, 70, 24, dpiX, dpiY);
+    return layout;
+}
+
 char16_t asciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }

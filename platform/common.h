@@ -42,6 +42,19 @@ int inputDialogTextWidth(int width, int dpiX);
 // by the horizontal DPI, y and heights by the vertical one.
 InputDialogLayout inputDialogLayout(int width, int measuredHeight, int dpiX, int dpiY);
 
+// Geometry of the window shown while the update list loads: a line or two
+// of text, an indeterminate progress bar and a Cancel button at the right,
+// in 1/96-inch units with the input dialog's margin and button size, scaled
+// as the input dialog is.
+struct BusyWindowLayout {
+    int innerWidth = 0;  // pixels
+    int innerHeight = 0;
+    DialogRect text;
+    DialogRect progress;
+    DialogRect cancel;
+};
+BusyWindowLayout busyWindowLayout(int dpiX, int dpiY);
+
 // How an input dialog ended: the first way out counts (a click on OK, then
 // the close request the window gets as it goes, must not undo it).
 struct DialogOutcome {

@@ -187,6 +187,9 @@ bool shellOpen(const Text& target, const Text& workingDirectory);
 
 // ---- user interface -------------------------------------------------------
 
+// An opaque window or control of the platform layer.
+using NativeWindow = void*;
+
 // The message boxes the program shows, and their answers. The values are
 // MessageBoxW's own (MB_OK; MB_ICONERROR; MB_YESNO | MB_ICONERROR;
 // MB_YESNO | MB_ICONINFORMATION; IDOK, IDYES, IDNO), which the Win32 layer
@@ -203,10 +206,20 @@ BoxAnswer messageBox(const Text& title, const Text& text, BoxFlags flags);
 Text inputDialog(const Text& title, const Text& message, int width, const Text& defaultText,
                  const Text& cancelValue);
 
-// ---- main window and web view ---------------------------------------------
+// A small window that tells the user the program is busy and lets them give
+// up: the title, the text, an indeterminate progress and a Cancel button that
+// has the focus. Cancel, Escape and the window's close button each make
+// closeRequested true; the window stays until closeBusyWindow. Centred on the
+// primary screen and scaled to the screen DPI like the input dialog; shown at
+// once. Null when it cannot be created. Its events are served by serveEvents.
+NativeWindow showBusyWindow(const Text& title, const Text& text);
+void closeBusyWindow(NativeWindow window);
+// Sets up now what the first window needs (GTK on Linux; nothing on
+// Windows), so that a busy window shows without that delay when its time
+// comes. Call before the work it will cover starts.
+void prepareBusyWindow();
 
-// An opaque window or control of the platform layer.
-using NativeWindow = void*;
+// ---- main window and web view ---------------------------------------------
 
 // A top-level window with a title bar, a system menu and a close button, not
 // resizable, whose client area is clientWidth x clientHeight logical pixels

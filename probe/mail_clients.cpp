@@ -25,8 +25,12 @@ std::optional<std::string> detectThunderbird(const Text&) {
                  isNonEmptyFile(u"C:\\Program Files (x86)\\Mozilla Thunderbird\\thunderbird.exe"));
 }
 
+// Office 2016, 2019, 2021 and Microsoft 365 all install into Office16, so the
+// folder numbers the 64-bit build uses come first; the year-named folders
+// stay for the installations that were looked for before.
 std::optional<std::string> detectOutlookClassic32(const Text&) {
-    return reply(anyOfficeVersion(u"C:\\Program Files (x86)\\Microsoft Office\\root\\Office", 2019, 2040));
+    const Text prefix = u"C:\\Program Files (x86)\\Microsoft Office\\root\\Office";
+    return reply(anyOfficeVersion(prefix, 15, 40) || anyOfficeVersion(prefix, 2019, 2040));
 }
 
 std::optional<std::string> detectOutlookClassic64(const Text&) {

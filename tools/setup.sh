@@ -23,7 +23,7 @@ debs=(
   libglib2.0-dev libglib2.0-bin gsettings-desktop-schemas
   glib-networking glib-networking-services libproxy1-plugin-webkit dbus-daemon
   at-spi2-core gir1.2-atspi-2.0 python3-gi
-  chromium nodejs npm
+  chromium nodejs npm locales
 )
 
 missing=()
@@ -55,6 +55,17 @@ fi
 if command -v systemctl >/dev/null && systemctl is-enabled squid >/dev/null 2>&1; then
   systemctl disable --now squid >/dev/null 2>&1 || true
 fi
+
+# The German and French locales, so that the tests see the labels GTK gives
+# the dialogs' buttons on such desktops.
+for wanted in de_DE fr_FR; do
+  if ! locale -a 2>/dev/null | grep -qix "$wanted.utf-\?8"; then
+    sed -i "s/^# *\($wanted\.UTF-8 UTF-8\)/\1/" /etc/locale.gen
+    grep -qx "$wanted.UTF-8 UTF-8" /etc/locale.gen || echo "$wanted.UTF-8 UTF-8" >>/etc/locale.gen
+    regenerate=1
+  fi
+done
+[ -z "${regenerate:-}" ] || locale-gen >/dev/null
 
 # osslsigncode's report format is what our powershell stand-in reads.
 ver=$(osslsigncode --version 2>&1 | head -n1 | grep -o '[0-9]\+\.[0-9]\+' | head -n1 || true)

@@ -33,6 +33,7 @@ Routes (every response carries Content-Length):
                          sends about n bytes a second.
   /via-only/<name>       a file from --root only when the request came through
                          a proxy that adds a Via header, else an HTML error page
+  /late/<s>/<route...>   the answer of /<route...>, after <s> seconds of silence
   /_requests             JSON list of the requests seen so far
   /_quit                 stops the server
 """
@@ -91,6 +92,12 @@ class Handler(BaseHTTPRequestHandler):
                              "headers": {k: v for k, v in self.headers.items()}})
         parts = [p for p in path.split("/") if p]
         route = parts[0] if parts else ""
+        if route == "late" and len(parts) >= 3:
+            # Accepted and read, then nothing until the time is up.
+            time.sleep(min(float(parts[1]), self.server.lifetime))
+            parts = parts[2:]
+            route = parts[0]
+            self.path = "/" + "/".join(parts) + ("?" + self.path.split("?", 1)[1] if "?" in self.path else "")
         root = self.server.root
 
         if route in ("file", "via-only") and len(parts) >= 2:
@@ -282,6 +289,7 @@ def main():
         server.socket = context.wrap_socket(server.socket, server_side=True)
     server.root = args.root
     server.stall_seconds = args.stall_seconds
+    server.lifetime = args.lifetime
     server.block = pattern((1 << 20) + 95)
     parent = os.getppid()
 

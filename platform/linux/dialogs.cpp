@@ -31,12 +31,7 @@ void finish(BoxState* state, int result) {
 std::vector<BoxState*> gOpenBoxes;
 
 GtkWidget* addButton(GtkWidget* row, const char* label, int id, BoxState* state) {
-    GtkWidget* button = gtk_button_new_with_mnemonic(label);
-    // GTK 4.8 gives a button with a mnemonic label its name twice ("OK OK")
-    // on the accessibility bus: the label's text, once.
-    gtk_accessible_reset_relation(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_RELATION_LABELLED_BY);
-    gtk_accessible_update_property(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   gtk_label_get_text(GTK_LABEL(gtk_button_get_child(GTK_BUTTON(button)))), -1);
+    GtkWidget* button = stockButton(label);
     gtk_widget_set_size_request(button, 88, -1);
     g_object_set_data(G_OBJECT(button), "quillbox-id", GINT_TO_POINTER(id));
     g_signal_connect(button, "clicked", G_CALLBACK(+[](GtkButton* b, gpointer data) {
@@ -95,7 +90,7 @@ GtkWidget* addButtons(GtkWidget* column, bool yesNo, BoxState* state) {
         first = addButton(row, "_Yes", kIdYes, state);
         addButton(row, "_No", kIdNo, state);
     } else {
-        first = addButton(row, "OK", kIdOk, state);
+        first = addButton(row, "_OK", kIdOk, state);
     }
     gtk_box_append(GTK_BOX(column), row);
     return first;

@@ -78,6 +78,22 @@ std::string displayText(const Text& text) {
     return out;
 }
 
+const char* gtkButtonLabel(const char* label) {
+    // GTK binds its domain, in UTF-8, and sets the locale in gtk_init.
+    ensureGtk();
+    return g_dgettext("gtk40", label);
+}
+
+GtkWidget* stockButton(const char* label) {
+    GtkWidget* button = gtk_button_new_with_mnemonic(gtkButtonLabel(label));
+    // GTK 4.8 gives a button with a mnemonic label its name twice ("OK OK",
+    // or "_OK OK") on the accessibility bus: the label's text, once.
+    gtk_accessible_reset_relation(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_RELATION_LABELLED_BY);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   gtk_label_get_text(GTK_LABEL(gtk_button_get_child(GTK_BUTTON(button)))), -1);
+    return button;
+}
+
 GtkWindow* foregroundWindow() {
     GListModel* windows = gtk_window_get_toplevels();
     const guint count = g_list_model_get_n_items(windows);

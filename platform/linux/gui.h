@@ -25,6 +25,16 @@ int screenDpi();
 // return, Pango wants line feeds.
 std::string displayText(const Text& text);
 
+// A button label in the desktop's language, from GTK's own translations of
+// its stock labels ("_OK", "_Cancel", "_Yes", "_No"), mnemonic included.
+// GTK takes the language from LC_ALL, LC_MESSAGES and LANG, in that order,
+// as the program's own texts do.
+const char* gtkButtonLabel(const char* label);
+
+// A push button with such a label, named by its visible text on the
+// accessibility bus.
+GtkWidget* stockButton(const char* label);
+
 // The program's window that has the focus, or none.
 GtkWindow* foregroundWindow();
 

@@ -257,8 +257,9 @@ GtkWidget* addEntry(GtkWidget* fixed, const Text& defaultText, const DialogRect&
 }
 
 void addButtons(GtkWidget* fixed, const InputDialogLayout& layout, DialogState* state) {
-    GtkWidget* ok = gtk_button_new_with_label("OK");
-    GtkWidget* cancel = gtk_button_new_with_label("Cancel");
+    // In the desktop's language, as the system's own dialogs label them.
+    GtkWidget* ok = stockButton("_OK");
+    GtkWidget* cancel = stockButton("_Cancel");
     g_signal_connect(ok, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
         finish(static_cast<DialogState*>(data), true);
     }), state);

@@ -18,6 +18,22 @@ void screenDpi(int& dpiX, int& dpiY) {
     if (dpiY <= 0) dpiY = 96;
 }
 
+Text systemButtonLabel(int command, const Text& fallback) {
+    // user32 exports the message boxes' own strings, indexed by command - 1,
+    // but the SDK headers do not all declare it.
+    using GetString = const wchar_t*(WINAPI*)(UINT);
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    auto getString = user32 ? reinterpret_cast<GetString>(reinterpret_cast<void*>(GetProcAddress(user32, "MB_GetString")))
+                            : nullptr;
+    const wchar_t* label = getString && command > 0 ? getString(static_cast<UINT>(command - 1)) : nullptr;
+    // Some implementations hand out the string inside the resource table,
+    // where no zero ends it but the next string's length (a small number)
+    // follows; the system's own labels have at most 15 characters.
+    Text text;
+    for (size_t i = 0; label && i < 15 && label[i] >= 0x20; ++i) text.push_back(static_cast<char16_t>(label[i]));
+    return text.empty() ? fallback : text;
+}
+
 HWND foregroundWindowOfProcess() {
     HWND window = GetForegroundWindow();
     if (!window) return nullptr;

@@ -20,6 +20,11 @@ bool registerProgramClass(const wchar_t* name, WNDPROC procedure);
 // so these are the DPI it was started with.
 void screenDpi(int& dpiX, int& dpiY);
 
+// The label the system's message boxes give the button of a command (IDOK,
+// IDCANCEL, ...), in the system's language; fallback when the system does
+// not tell.
+Text systemButtonLabel(int command, const Text& fallback);
+
 // The foreground window when it belongs to this process, else null.
 HWND foregroundWindowOfProcess();
 

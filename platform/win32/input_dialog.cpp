@@ -126,8 +126,11 @@ void addControls(HWND dialog, const InputDialogLayout& layout, const Text& messa
     state.edit = addControl(dialog, WS_EX_CLIENTEDGE, L"EDIT", defaultText, ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP,
                             layout.edit, 3, font);
     SendMessageW(state.edit, EM_LIMITTEXT, kMaxEntryLength, 0);
-    addControl(dialog, 0, L"BUTTON", u"OK", BS_PUSHBUTTON | WS_TABSTOP, layout.ok, kOkButton, font);
-    addControl(dialog, 0, L"BUTTON", u"Cancel", BS_PUSHBUTTON | WS_TABSTOP, layout.cancel, kCancelButton, font);
+    // Labelled as the system labels its own message boxes' buttons.
+    addControl(dialog, 0, L"BUTTON", systemButtonLabel(IDOK, u"OK"), BS_PUSHBUTTON | WS_TABSTOP, layout.ok,
+               kOkButton, font);
+    addControl(dialog, 0, L"BUTTON", systemButtonLabel(IDCANCEL, u"Cancel"), BS_PUSHBUTTON | WS_TABSTOP,
+               layout.cancel, kCancelButton, font);
 }
 
 // The accelerators come before the focused control, so Return confirms even

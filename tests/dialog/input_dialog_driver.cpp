@@ -10,6 +10,10 @@
 // length is printed as "LENGTH n" (characters), so that a test can wait for
 // a paste, which arrives asynchronously, before it confirms.
 //
+// With --labels the texts of the buttons of the open dialog or box, as they
+// are shown (mnemonic underlines left out), are printed once as a line
+// "BUTTONS [...]" (a JSON array).
+//
 // --default-length makes the default text N letters "x" (longer than a
 // command line may carry). With --owner the driver first opens a window of
 // its own, prints "OWNER READY", and opens the dialog once a line arrives on
@@ -72,6 +76,32 @@ gboolean reportEntryLength(gpointer) {
     return G_SOURCE_CONTINUE;
 }
 
+void collectButtonLabels(GtkWidget* widget, nlohmann::json& labels) {
+    if (GTK_IS_BUTTON(widget)) {
+        GtkWidget* child = gtk_button_get_child(GTK_BUTTON(widget));
+        labels.push_back(child && GTK_IS_LABEL(child) ? gtk_label_get_text(GTK_LABEL(child)) : "");
+        return;
+    }
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+        collectButtonLabels(child, labels);
+    }
+}
+
+gboolean reportButtonLabels(gpointer) {
+    GListModel* windows = gtk_window_get_toplevels();
+    for (guint i = 0; i < g_list_model_get_n_items(windows); ++i) {
+        auto* window = static_cast<GtkWidget*>(g_list_model_get_item(windows, i));
+        nlohmann::json labels = nlohmann::json::array();
+        if (gtk_widget_get_mapped(window)) collectButtonLabels(window, labels);
+        g_object_unref(window);
+        if (labels.empty()) continue;
+        printf("BUTTONS %s\n", labels.dump().c_str());
+        fflush(stdout);
+        return G_SOURCE_REMOVE;
+    }
+    return G_SOURCE_CONTINUE;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,6 +113,7 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : "";
         if (arg == "--owner") { withOwner = true; continue; }
+        if (arg == "--labels") { g_timeout_add(50, reportButtonLabels, nullptr); continue; }
         if (arg == "--title") title = value;
         else if (arg == "--message") message = value;
         else if (arg == "--width") width = atoi(value);

@@ -202,19 +202,39 @@ def start_program(url, drive, program="quillbox-test", env=None, args=(), prefix
     return subprocess.Popen([*prefix, os.path.join(BUILD, program), *args], env=full_env)
 
 
-def windows(name=None, pid=None):
+# The role of the window shown while the update list loads, which has the
+# message boxes' title.
+BUSY_ROLE = "quillbox-busy"
+
+
+def role(window):
+    """The window's WM_WINDOW_ROLE, "" when it has none, None when the
+    window has gone meanwhile."""
+    result = subprocess.run(["xprop", "-id", window, "WM_WINDOW_ROLE"], capture_output=True, text=True)
+    if result.returncode != 0:
+        return None
+    return result.stdout.split("=", 1)[1].strip().strip('"') if "=" in result.stdout else ""
+
+
+def windows(name=None, pid=None, busy=False):
+    """Visible windows by title and process. Under the boxes' title, the
+    waiting window counts only with busy, and then only it does."""
     args = ["search", "--all", "--onlyvisible"]
     if pid is not None:
         args += ["--pid", str(pid)]
     args += ["--name", "^%s$" % name if name else "."]
     out = xdotool(*args, check_result=False)
-    return [w for w in out.split() if w]
+    found = [w for w in out.split() if w]
+    if name == BOX_TITLE:
+        roles = {w: role(w) for w in found}
+        found = [w for w in found if roles[w] is not None and (roles[w] == BUSY_ROLE) == busy]
+    return found
 
 
-def wait_window(name, pid=None, timeout=30.0):
+def wait_window(name, pid=None, timeout=30.0, busy=False):
     deadline = time.time() + timeout
     while time.time() < deadline:
-        found = windows(name, pid)
+        found = windows(name, pid, busy)
         if found:
             time.sleep(0.5)  # let it draw
             return found[-1]

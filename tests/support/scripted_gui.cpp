@@ -20,7 +20,14 @@ std::condition_variable wakeSignal;
 bool woken = false;
 }  // namespace
 
+std::vector<std::pair<Text, Text>> busyWindows;
+int openBusyWindows = 0;
+bool cancelBusyWindow = false;
+
 void reset() {
+    busyWindows.clear();
+    openBusyWindows = 0;
+    cancelBusyWindow = false;
     closeRequest = false;
     closeOnWake = false;
     whileBoxShown = nullptr;
@@ -58,7 +65,26 @@ void clientSize(NativeWindow, int& width, int& height) { width = height = 0; }
 NativeWindow createContainer(NativeWindow, int, int, int, int) { return nullptr; }
 std::unique_ptr<WebViewEngine> createWebViewEngine(NativeWindow, bool) { return nullptr; }
 void runUntilClosed(NativeWindow) {}
-bool closeRequested(NativeWindow) { return scripted::closeRequest; }
+
+namespace {
+int gBusyWindow;  // its address stands for the waiting window
+}
+
+NativeWindow showBusyWindow(const Text& title, const Text& text) {
+    scripted::busyWindows.emplace_back(title, text);
+    ++scripted::openBusyWindows;
+    return &gBusyWindow;
+}
+
+void prepareBusyWindow() {}
+
+void closeBusyWindow(NativeWindow window) {
+    if (window == &gBusyWindow) --scripted::openBusyWindows;
+}
+
+bool closeRequested(NativeWindow window) {
+    return window == &gBusyWindow ? scripted::cancelBusyWindow : scripted::closeRequest.load();
+}
 
 // Nothing to serve: a wait for the next wake, or for the time to pass.
 void serveEvents(int milliseconds) {

@@ -1,4 +1,5 @@
-// A scripted stand-in for the message box and the input dialog.
+// A scripted stand-in for the message box, the input dialog and the window
+// shown while the update list loads.
 #pragma once
 
 #include <atomic>
@@ -39,6 +40,12 @@ extern std::function<void()> whileBoxShown;
 // the close of a user who gives up in the very moment the work ends.
 extern std::atomic<bool> closeRequest;
 extern std::atomic<bool> closeOnWake;
+
+// The waiting windows shown ({title, text}), and how many are open now.
+extern std::vector<std::pair<Text, Text>> busyWindows;
+extern int openBusyWindows;
+// Whether the user cancels a waiting window as soon as it shows.
+extern bool cancelBusyWindow;
 
 void reset();
 

@@ -104,7 +104,7 @@ TEST_F(Catalogue, PlaceholdersAndEscapes) {
             EXPECT_EQ(text.find(u'\n'), Text::npos) << U(entry.first);
         }
     }
-    EXPECT_EQ(MessageCatalogue.size(), 9u);
+    EXPECT_EQ(MessageCatalogue.size(), 10u);
 }
 
 TEST_F(Catalogue, StoredTabsAndBreaksBecomeControlCharacters) {

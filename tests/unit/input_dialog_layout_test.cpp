@@ -89,4 +89,28 @@ TEST(InputDialogLayout, MulDivRoundsHalvesAwayFromZero) {
     EXPECT_EQ(mulDiv(2000000000, 3, 3), 2000000000);  // no overflow in between
 }
 
+// The waiting window: text, progress and Cancel at the right, the same
+// margins and button size as the input dialog, scaled the same way.
+TEST(BusyWindowLayout, ScalesLikeTheInputDialog) {
+    const BusyWindowLayout at96 = busyWindowLayout(96, 96);
+    EXPECT_EQ(at96.innerWidth, 340);
+    EXPECT_EQ(at96.innerHeight, 118);
+    expectRect(at96.text, 12, 12, 316, 34, "text");
+    expectRect(at96.progress, 12, 54, 316, 16, "progress");
+    expectRect(at96.cancel, 258, 82, 70, 24, "Cancel");
+
+    const BusyWindowLayout at144 = busyWindowLayout(144, 144);
+    EXPECT_EQ(at144.innerWidth, 510);
+    EXPECT_EQ(at144.innerHeight, 177);
+    expectRect(at144.text, 18, 18, 474, 51, "text at 144 DPI");
+    expectRect(at144.progress, 18, 81, 474, 24, "progress at 144 DPI");
+    expectRect(at144.cancel, 387, 123, 105, 36, "Cancel at 144 DPI");
+
+    // Each direction by its own DPI; a DPI that cannot be read counts as 96.
+    const BusyWindowLayout mixed = busyWindowLayout(120, 0);
+    EXPECT_EQ(mixed.innerWidth, 425);
+    EXPECT_EQ(mixed.innerHeight, 118);
+    expectRect(mixed.cancel, 323, 82, 88, 24, "Cancel at 120 x 96 DPI");
+}
+
 }  // namespace

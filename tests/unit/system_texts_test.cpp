@@ -108,6 +108,10 @@ const ExpectedEntry kCatalogue[] = {
      u"I can install it for you. Okay?",
      u"quillbox nécessite Microsoft Edge WebView2 Runtime pour fonctionner !\\n\\n"
      u"Je peux l'installer pour toi. D'accord ?"},
+    {u"loadingList",
+     u"Die Liste der Setups wird geladen...",
+     u"Loading the list of setups...",
+     u"Chargement de la liste des installations..."},
 };
 
 // Slot 0 stays empty; slots 1 to 90 by the low eight bits of a locale identifier.

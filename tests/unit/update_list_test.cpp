@@ -2,7 +2,9 @@
 // through the scripted message box.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <vector>
 #ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -131,6 +133,53 @@ TEST_F(UpdateListLoop, YesOpensTheProxyPromptAndFetchesAgain) {
     ASSERT_TRUE(list.has_value());
     EXPECT_EQ(*list, u"{\"quillbox\":{}}");
     EXPECT_EQ(ProxySettings.server, "http://" + hostPort);
+}
+
+// The waiting window: shown for an attempt that goes on past half a second,
+// gone before any box, back for the next slow attempt; its Cancel ends the
+// loop as No does, with no box at all.
+TEST_F(UpdateListLoop, ASlowAttemptShowsTheWaitingWindow) {
+    writeFile(site.file("list.json"), "{\"quillbox\":{}}");
+    use(site.url("/late/1.5/file/list.json"));
+    scripted::reset();
+    const auto list = runUpdateListLoop();
+    ASSERT_TRUE(list.has_value());
+    EXPECT_EQ(*list, u"{\"quillbox\":{}}");
+    ASSERT_EQ(scripted::busyWindows.size(), 1u);
+    EXPECT_EQ(scripted::busyWindows[0].first, u"quillbox Setup Selection Tool");
+    EXPECT_EQ(scripted::busyWindows[0].second, u"Loading the list of setups...");
+    EXPECT_EQ(scripted::openBusyWindows, 0) << "closed before the main window";
+
+    // Two slow failures: a window for each attempt, closed before its box.
+    use(site.url("/late/1/status/502"));
+    scripted::reset();
+    scripted::boxAnswers = {BoxAnswer::Yes, BoxAnswer::No};
+    std::vector<int> openAtBox;
+    scripted::whileBoxShown = [&] { openAtBox.push_back(scripted::openBusyWindows); };
+    EXPECT_FALSE(runUpdateListLoop().has_value());
+    EXPECT_EQ(scripted::busyWindows.size(), 2u);
+    EXPECT_EQ(openAtBox, (std::vector<int>{0, 0}));
+    EXPECT_EQ(scripted::prompts.size(), 1u);
+}
+
+TEST_F(UpdateListLoop, CancelWhileTheListLoadsEndsTheLoopWithoutABox) {
+    // Accepts the connection and never answers.
+    SilentListener listener;
+    use("http://127.0.0.1:" + std::to_string(listener.port()) + "/update.json");
+    for (const char16_t* language : {u"de", u"en", u"fr"}) {
+        scripted::reset();
+        scripted::cancelBusyWindow = true;
+        ActiveLanguage = language;
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_FALSE(runUpdateListLoop().has_value()) << U(language);
+        // Without Cancel the attempt would wait for the stall rule's minute.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20)) << U(language);
+        EXPECT_TRUE(scripted::boxes.empty()) << U(language);
+        EXPECT_TRUE(scripted::prompts.empty()) << U(language);
+        ASSERT_EQ(scripted::busyWindows.size(), 1u) << U(language);
+        EXPECT_EQ(scripted::busyWindows[0].second, localizedMessage(u"loadingList")) << U(language);
+        EXPECT_EQ(scripted::openBusyWindows, 0) << U(language);
+    }
 }
 
 TEST_F(UpdateListLoop, ReadsALocalFileButNotOneAnotherProgramHolds) {

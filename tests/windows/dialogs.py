@@ -134,6 +134,19 @@ w.xdotool("mousemove", "--window", x, str(found["client_origin"][0] - found["win
 w.xdotool("click", "1")
 w.check(program.result()["result"] == "", "OK on an empty entry gives the empty text, not the cancel value")
 
+# The buttons read as the system's own message boxes label them: in German
+# on a German system where the system tells its labels; English where it
+# does not (Wine 8).
+program = w.Program(DRIVER, ["input", "500", "Message", ""], env={"LC_ALL": "de_DE.UTF-8"})
+x = w.x_window(DIALOG_TITLE)
+found, _ = w.wait_probe(title=DIALOG_TITLE)
+labels = [c["text"].replace("&", "") for c in found["children"] if c["class"].lower() == "button"]
+expected = ["OK", "Abbrechen"] if w.system_button_labels() else ["OK", "Cancel"]
+w.check(labels == expected, "a German system: the buttons read %r (%r)" % (expected, labels))
+w.screenshot("wine-proxy-dialog-de", x)
+w.key(x, "Escape")
+w.check(program.result()["result"] == "-1", "Escape still cancels")
+
 # With a window of ours in front: it owns the dialog, is disabled meanwhile,
 # and the dialog is centred over it.
 program, x, found, report = dialog("input-with-owner", "Message", "")

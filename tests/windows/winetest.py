@@ -275,5 +275,17 @@ class Servers:
                 proc.kill()
 
 
+def system_button_labels():
+    """Whether Wine's user32 hands out its message boxes' button labels
+    (MB_GetString): Wine 8 does not, and the program's dialogs then keep
+    their English labels."""
+    import glob
+    for path in glob.glob("/usr/lib/*/wine/*-windows/user32.dll") + glob.glob("/usr/lib/wine/*-windows/user32.dll"):
+        with open(path, "rb") as f:
+            if b"MB_GetString" in f.read():
+                return True
+    return False
+
+
 def temp_folder(name):
     return xsession.scratch_folder(BUILD, name)
