@@ -69,28 +69,6 @@ LRESULT CALLBACK busyProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-HFONT messageFont(bool& owned) {
-    NONCLIENTMETRICSW metrics = {};
-    metrics.cbSize = sizeof metrics;
-    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0)) {
-        if (HFONT font = CreateFontIndirectW(&metrics.lfMessageFont)) {
-            owned = true;
-            return font;
-        }
-    }
-    owned = false;
-    return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-}
-
-HWND addControl(HWND parent, const wchar_t* className, const Text& text, DWORD style, const DialogRect& rect, int id,
-                HFONT font) {
-    HWND control = CreateWindowExW(0, className, wide(text), WS_CHILD | WS_VISIBLE | style, rect.x, rect.y, rect.width,
-                                   rect.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                   programInstance(), nullptr);
-    if (control) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    return control;
-}
-
 }  // namespace
 
 NativeWindow showBusyWindow(const Text& title, const Text& text) {
@@ -103,26 +81,19 @@ NativeWindow showBusyWindow(const Text& title, const Text& text) {
     // A title bar with the close button, which cancels, centred on the whole
     // primary screen as the input dialog without an owner is.
     const DWORD style = WS_CAPTION | WS_SYSMENU;
-    RECT frame = {0, 0, layout.innerWidth, layout.innerHeight};
-    AdjustWindowRect(&frame, style, FALSE);
-    const int width = frame.right - frame.left;
-    const int height = frame.bottom - frame.top;
-    int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
-    int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-    if (left < 0) left = 0;
-    if (top < 0) top = 0;
-    HWND window = CreateWindowExW(0, kClassName, wide(title), style, left, top, width, height, nullptr, nullptr,
-                                  programInstance(), state);
+    const RECT frame = centredFrame(layout.innerWidth, layout.innerHeight, style, 0, nullptr);
+    HWND window = CreateWindowExW(0, kClassName, wide(title), style, frame.left, frame.top, frame.right - frame.left,
+                                  frame.bottom - frame.top, nullptr, nullptr, programInstance(), state);
     if (!window) {
         delete state;
         return nullptr;
     }
     state->window.self = window;
     state->font = messageFont(state->ownedFont);
-    addControl(window, L"STATIC", text, SS_LEFT | SS_NOPREFIX, layout.text, -1, state->font);
-    HWND progress = addControl(window, PROGRESS_CLASSW, Text(), PBS_MARQUEE, layout.progress, -1, state->font);
+    addControl(window, 0, L"STATIC", text, SS_LEFT | SS_NOPREFIX, layout.text, -1, state->font);
+    HWND progress = addControl(window, 0, PROGRESS_CLASSW, Text(), PBS_MARQUEE, layout.progress, -1, state->font);
     if (progress) SendMessageW(progress, PBM_SETMARQUEE, TRUE, 30);
-    state->cancel = addControl(window, L"BUTTON", systemButtonLabel(IDCANCEL, u"Cancel"), BS_PUSHBUTTON | WS_TABSTOP,
+    state->cancel = addControl(window, 0, L"BUTTON", systemButtonLabel(IDCANCEL, u"Cancel"), BS_PUSHBUTTON | WS_TABSTOP,
                                layout.cancel, IDCANCEL, state->font);
     if (state->cancel) {
         state->buttonProcedure = reinterpret_cast<WNDPROC>(

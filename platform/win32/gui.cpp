@@ -58,4 +58,40 @@ bool registerProgramClass(const wchar_t* name, WNDPROC procedure) {
     return RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
+HFONT messageFont(bool& owned) {
+    NONCLIENTMETRICSW metrics = {};
+    metrics.cbSize = sizeof metrics;
+    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0)) {
+        if (HFONT font = CreateFontIndirectW(&metrics.lfMessageFont)) {
+            owned = true;
+            return font;
+        }
+    }
+    owned = false;
+    return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
+HWND addControl(HWND parent, DWORD exStyle, const wchar_t* className, const Text& text, DWORD style,
+                const DialogRect& rect, int id, HFONT font) {
+    HWND control = CreateWindowExW(exStyle, className, wide(text), WS_CHILD | WS_VISIBLE | style, rect.x, rect.y,
+                                   rect.width, rect.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                   programInstance(), nullptr);
+    if (control) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    return control;
+}
+
+RECT centredFrame(int clientWidth, int clientHeight, DWORD style, DWORD exStyle, HWND owner) {
+    RECT frame = {0, 0, clientWidth, clientHeight};
+    AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+    const int outerWidth = frame.right - frame.left;
+    const int outerHeight = frame.bottom - frame.top;
+    RECT area = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if (owner) GetWindowRect(owner, &area);
+    int left = area.left + (area.right - area.left - outerWidth) / 2;
+    int top = area.top + (area.bottom - area.top - outerHeight) / 2;
+    if (left < 0) left = 0;
+    if (top < 0) top = 0;
+    return {left, top, left + outerWidth, top + outerHeight};
+}
+
 }  // namespace platform

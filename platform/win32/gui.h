@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "platform/common.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -24,6 +25,17 @@ void screenDpi(int& dpiX, int& dpiY);
 // IDCANCEL, ...), in the system's language; fallback when the system does
 // not tell.
 Text systemButtonLabel(int command, const Text& fallback);
+
+// The system's message font, or the stock GUI font when the metrics cannot
+// be read. Only a font made here (owned) is to be deleted.
+HFONT messageFont(bool& owned);
+// A visible child control at rect (pixels) in font; id -1 for none.
+HWND addControl(HWND parent, DWORD exStyle, const wchar_t* className, const Text& text, DWORD style,
+                const DialogRect& rect, int id, HFONT font);
+// The outer rectangle of a window of style around a client area of the given
+// size in pixels, centred over owner or else on the whole primary screen,
+// clamped at 0.
+RECT centredFrame(int clientWidth, int clientHeight, DWORD style, DWORD exStyle, HWND owner);
 
 // The foreground window when it belongs to this process, else null.
 HWND foregroundWindowOfProcess();

@@ -67,21 +67,6 @@ bool registerClass() {
     return registered;
 }
 
-// The system's message font, or the stock GUI font when the metrics cannot
-// be read. Only a font made here is to be deleted.
-HFONT dialogFont(bool& owned) {
-    NONCLIENTMETRICSW metrics = {};
-    metrics.cbSize = sizeof metrics;
-    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0)) {
-        if (HFONT font = CreateFontIndirectW(&metrics.lfMessageFont)) {
-            owned = true;
-            return font;
-        }
-    }
-    owned = false;
-    return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-}
-
 // DrawTextW with DT_CALCRECT | DT_WORDBREAK at the width the static text
 // will wrap at, in the font it will use.
 int measureMessage(HFONT font, const Text& message, int widthPixels) {
@@ -93,31 +78,6 @@ int measureMessage(HFONT font, const Text& message, int widthPixels) {
     SelectObject(screen, previous);
     ReleaseDC(nullptr, screen);
     return rect.bottom - rect.top;
-}
-
-HWND addControl(HWND parent, DWORD exStyle, const wchar_t* className, const Text& text, DWORD style,
-                const DialogRect& rect, int id, HFONT font) {
-    HWND control = CreateWindowExW(exStyle, className, wide(text), WS_CHILD | WS_VISIBLE | style, rect.x, rect.y,
-                                   rect.width, rect.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                   programInstance(), nullptr);
-    if (control) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    return control;
-}
-
-// The window's outer rectangle, centred over the owner or else on the whole
-// primary screen, clamped at 0.
-RECT dialogFrame(const InputDialogLayout& layout, DWORD style, DWORD exStyle, HWND owner) {
-    RECT frame = {0, 0, layout.innerWidth, layout.innerHeight};
-    AdjustWindowRectEx(&frame, style, FALSE, exStyle);
-    const int outerWidth = frame.right - frame.left;
-    const int outerHeight = frame.bottom - frame.top;
-    RECT area = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    if (owner) GetWindowRect(owner, &area);
-    int left = area.left + (area.right - area.left - outerWidth) / 2;
-    int top = area.top + (area.bottom - area.top - outerHeight) / 2;
-    if (left < 0) left = 0;
-    if (top < 0) top = 0;
-    return {left, top, left + outerWidth, top + outerHeight};
 }
 
 void addControls(HWND dialog, const InputDialogLayout& layout, const Text& message, const Text& defaultText,
@@ -168,7 +128,7 @@ Text inputDialog(const Text& title, const Text& message, int width, const Text& 
     if (owner) EnableWindow(owner, FALSE);
 
     bool ownedFont = false;
-    HFONT font = dialogFont(ownedFont);
+    HFONT font = messageFont(ownedFont);
     int dpiX = 96, dpiY = 96;
     screenDpi(dpiX, dpiY);
     const InputDialogLayout layout =
@@ -178,7 +138,7 @@ Text inputDialog(const Text& title, const Text& message, int width, const Text& 
     // sizing border; a tool window has no taskbar button.
     const DWORD style = WS_POPUP | WS_CAPTION;
     const DWORD exStyle = WS_EX_TOOLWINDOW;
-    const RECT frame = dialogFrame(layout, style, exStyle, owner);
+    const RECT frame = centredFrame(layout.innerWidth, layout.innerHeight, style, exStyle, owner);
     DialogState state;
     HWND dialog = registerClass() ? CreateWindowExW(exStyle, kClassName, wide(u"   " + title), style, frame.left,
                                                     frame.top, frame.right - frame.left, frame.bottom - frame.top,

@@ -66,17 +66,10 @@ NativeWindow createMainWindow(const Text& title, int clientWidth, int clientHeig
     screenDpi(state->dpiX, state->dpiY);
 
     const DWORD style = WS_CAPTION | WS_SYSMENU;
-    RECT frame = {0, 0, MulDiv(clientWidth, state->dpiX, 96), MulDiv(clientHeight, state->dpiY, 96)};
-    AdjustWindowRect(&frame, style, FALSE);
-    const int width = frame.right - frame.left;
-    const int height = frame.bottom - frame.top;
-    int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
-    int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-    if (left < 0) left = 0;
-    if (top < 0) top = 0;
-
-    HWND window = CreateWindowExW(0, kMainClass, wide(title), style, left, top, width, height, nullptr, nullptr,
-                                  programInstance(), state);
+    const RECT frame =
+        centredFrame(MulDiv(clientWidth, state->dpiX, 96), MulDiv(clientHeight, state->dpiY, 96), style, 0, nullptr);
+    HWND window = CreateWindowExW(0, kMainClass, wide(title), style, frame.left, frame.top, frame.right - frame.left,
+                                  frame.bottom - frame.top, nullptr, nullptr, programInstance(), state);
     if (!window) {
         delete state;
         return nullptr;
