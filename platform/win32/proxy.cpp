@@ -54,21 +54,13 @@ const WinHttp& winHttp() {
     return api;
 }
 
+// The one ANSI conversion of the platform layer, in the wide strings WinHTTP takes.
 std::wstring toWide(const std::string& ansi) {
-    if (ansi.empty()) return std::wstring();
-    const int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), &out[0], n);
-    return out;
+    const Text text = ansiToText(ansi);
+    return std::wstring(text.begin(), text.end());
 }
 
-std::string toAnsi(const std::wstring& wide) {
-    if (wide.empty()) return std::string();
-    const int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), &out[0], n, nullptr, nullptr);
-    return out;
-}
+std::string toAnsi(const std::wstring& wide) { return textToAnsi(Text(wide.begin(), wide.end())); }
 
 std::wstring lower(std::wstring text) {
     for (wchar_t& c : text) c = static_cast<wchar_t>(towlower(c));
