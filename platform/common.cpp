@@ -126,6 +126,19 @@ std::vector<Text> splitCommandLine(const Text& line) {
     return args;
 }
 
+bool wildcardMatch(const char16_t* pattern, const char16_t* name) {
+    if (*pattern == 0) return *name == 0;
+    if (*pattern == u'*') {
+        for (const char16_t* p = name;; ++p) {
+            if (wildcardMatch(pattern + 1, p)) return true;
+            if (*p == 0) return false;
+        }
+    }
+    if (*name == 0) return false;
+    if (*pattern != u'?' && asciiLower(*pattern) != asciiLower(*name)) return false;
+    return wildcardMatch(pattern + 1, name + 1);
+}
+
 namespace {
 
 StartupRecorder gStartupRecorder = nullptr;

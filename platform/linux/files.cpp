@@ -49,20 +49,6 @@ bool appendComponents(const Text& rest, std::string& out, bool allowWildcards) {
     return true;
 }
 
-// Wildcard match of FindFirstFileW: "*" any run, "?" one character, case-insensitive.
-bool wildcardMatch(const char16_t* pattern, const char16_t* name) {
-    if (*pattern == 0) return *name == 0;
-    if (*pattern == u'*') {
-        for (const char16_t* p = name;; ++p) {
-            if (wildcardMatch(pattern + 1, p)) return true;
-            if (*p == 0) return false;
-        }
-    }
-    if (*name == 0) return false;
-    if (*pattern != u'?' && asciiLower(*pattern) != asciiLower(*name)) return false;
-    return wildcardMatch(pattern + 1, name + 1);
-}
-
 // Share modes are emulated with open-file-description locks on bytes far past
 // any real content: each opener marks what it does and what it denies, and an
 // opener whose wish conflicts with another's marks is refused, as CreateFileW

@@ -15,6 +15,7 @@ set(quillbox_shared_unit_tests
   ${CMAKE_CURRENT_LIST_DIR}/browser_argument_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/proxy_settings_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/input_dialog_layout_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/url_and_wildcard_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/signer_name_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/setup_file_name_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/webview_bridge_test.cpp
