@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 WERROR ?= OFF
 export QUILLBOX_WERROR := $(WERROR)
 
-.PHONY: all setup configure build demo check bench clean distclean windows
+.PHONY: all setup configure build demo lint check bench clean distclean windows
 
 all: build
 
@@ -22,7 +22,12 @@ build: configure
 demo: build
 	@bash tools/demo.sh $(BUILD)
 
-check: build windows
+# The style first: a finding of clang-format, shellcheck or pyflakes fails
+# the check before anything is built.
+lint: setup
+	@bash tools/lint.sh
+
+check: lint build windows
 	@bash tools/check.sh $(BUILD)
 
 bench: build
