@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "app/catalogue.h"
-#include "app/language.h"
-#include "app/message_box.h"
+#include "base/catalogue.h"
+#include "base/language.h"
+#include "base/message_box.h"
 #include "net/update_list.h"
 #include "probe/webview_runtime.h"
 #include "ui/main_window.h"

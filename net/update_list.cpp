@@ -5,10 +5,10 @@
 #include <future>
 #include <thread>
 
-#include "app/catalogue.h"
-#include "app/message_box.h"
-#include "app/text.h"
-#include "app/values.h"
+#include "base/catalogue.h"
+#include "base/message_box.h"
+#include "base/text.h"
+#include "base/values.h"
 #include "net/http_transfer.h"
 #include "net/proxy_settings.h"
 

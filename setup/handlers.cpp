@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/catalogue.h"
-#include "app/message_box.h"
-#include "app/path_size.h"
+#include "base/catalogue.h"
+#include "base/message_box.h"
+#include "base/path_size.h"
 #include "net/http_transfer.h"
 #include "platform/common.h"
 #include "setup/activity.h"

@@ -1,6 +1,6 @@
 #include "ui/assemble_page.h"
 
-#include "app/text.h"
+#include "base/text.h"
 #include "ui/page_assets.h"
 
 namespace {

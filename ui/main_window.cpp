@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/catalogue.h"
+#include "base/catalogue.h"
 #include "probe/mail_clients.h"
 #include "setup/activity.h"
 #include "setup/handlers.h"

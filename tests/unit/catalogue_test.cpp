@@ -1,10 +1,10 @@
 // Language choice from the thread locale, and the texts it gives.
 #include <gtest/gtest.h>
 
-#include "app/catalogue.h"
-#include "app/language.h"
-#include "app/message_box.h"
-#include "app/values.h"
+#include "base/catalogue.h"
+#include "base/language.h"
+#include "base/message_box.h"
+#include "base/values.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/scripted_gui.h"
 

@@ -10,9 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/catalogue.h"
-#include "app/message_box.h"
-#include "app/values.h"
+#include "base/catalogue.h"
+#include "base/message_box.h"
+#include "base/values.h"
 #include "net/http_transfer.h"
 #include "net/proxy_settings.h"
 #include "net/update_list.h"

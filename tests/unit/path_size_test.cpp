@@ -1,7 +1,7 @@
 // pathSize and temporaryFolder over drive C: as each layer has it.
 #include <gtest/gtest.h>
 
-#include "app/path_size.h"
+#include "base/path_size.h"
 #include "tests/support/fixtures.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "app/catalogue.h"
-#include "app/message_box.h"
-#include "app/values.h"
+#include "base/catalogue.h"
+#include "base/message_box.h"
+#include "base/values.h"
 #include "net/http_transfer.h"
 #include "net/proxy_settings.h"
 #include "net/system_proxy.h"

@@ -4,10 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/catalogue.h"
-#include "app/message_box.h"
-#include "app/path_size.h"
-#include "app/values.h"
+#include "base/catalogue.h"
+#include "base/message_box.h"
+#include "base/path_size.h"
+#include "base/values.h"
 #include "net/proxy_settings.h"
 #include "setup/activity.h"
 #include "setup/handlers.h"

@@ -4,10 +4,10 @@
 
 #include <iterator>
 
-#include "app/catalogue.h"
-#include "app/language.h"
-#include "app/text.h"
-#include "app/values.h"
+#include "base/catalogue.h"
+#include "base/language.h"
+#include "base/text.h"
+#include "base/values.h"
 #include "tests/support/fixtures.h"
 
 namespace {

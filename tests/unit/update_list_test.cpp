@@ -11,9 +11,9 @@
 #include <unistd.h>
 #endif
 
-#include "app/catalogue.h"
-#include "app/message_box.h"
-#include "app/values.h"
+#include "base/catalogue.h"
+#include "base/message_box.h"
+#include "base/values.h"
 #include "net/proxy_settings.h"
 #include "net/update_list.h"
 #include "tests/support/fixtures.h"

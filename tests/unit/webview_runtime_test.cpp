@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "app/catalogue.h"
+#include "base/catalogue.h"
 #include "app/main_flow.h"
-#include "app/message_box.h"
-#include "app/values.h"
+#include "base/message_box.h"
+#include "base/values.h"
 #include "probe/webview_runtime.h"
 #include "resources/runtime_installer.h"
 #include "tests/support/fixtures.h"

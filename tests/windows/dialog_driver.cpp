@@ -12,9 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/catalogue.h"
-#include "app/language.h"
-#include "app/values.h"
+#include "base/catalogue.h"
+#include "base/language.h"
+#include "base/values.h"
 #include "net/http_transfer.h"
 #include "platform/platform.h"
 #include "setup/activity.h"

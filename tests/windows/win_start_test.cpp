@@ -9,9 +9,9 @@
 
 #include <algorithm>
 
-#include "app/catalogue.h"
-#include "app/path_size.h"
-#include "app/values.h"
+#include "base/catalogue.h"
+#include "base/path_size.h"
+#include "base/values.h"
 #include "setup/handlers.h"
 #include "setup/runner.h"
 #include "setup/signature.h"

@@ -1,8 +1,8 @@
-#include "app/language.h"
+#include "base/language.h"
 
 #include <cctype>
 
-#include "app/values.h"
+#include "base/values.h"
 #include "platform/common.h"
 
 namespace {

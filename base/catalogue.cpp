@@ -1,8 +1,8 @@
-#include "app/catalogue.h"
+#include "base/catalogue.h"
 
-#include "app/language.h"
-#include "app/text.h"
-#include "app/values.h"
+#include "base/language.h"
+#include "base/text.h"
+#include "base/values.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/message_box.h"
+#include "base/message_box.h"
 
 BoxAnswer showMessageBox(const Text& title, const Text& text, BoxFlags flags) {
     // A text longer than 65,535 characters keeps its first 65,534.
