@@ -12,8 +12,8 @@
 void mainFlow() {
     // Asked once: whether the installer worked or the user declined, the
     // flow goes on, and what the window then shows is the window's business.
-    if (!webViewRuntimePresent() &&
-        showMessageBox(MessageBoxTitle, localizedMessage(u"needWebView"), BoxFlags::YesNoInformation) == BoxAnswer::Yes) {
+    if (!webViewRuntimePresent() && showMessageBox(MessageBoxTitle, localizedMessage(u"needWebView"),
+                                                   BoxFlags::YesNoInformation) == BoxAnswer::Yes) {
         installWebViewRuntime();
     }
     const Text pageLanguage = programLanguage();

@@ -91,13 +91,16 @@ double longestGap(const std::function<void()>& work) {
         Clock::time_point last = Clock::now();
         double longest = 0;
     } gaps;
-    const guint timer = g_timeout_add(5, +[](gpointer data) -> gboolean {
-        auto* g = static_cast<Gaps*>(data);
-        const auto now = Clock::now();
-        g->longest = std::max(g->longest, std::chrono::duration<double>(now - g->last).count() * 1000);
-        g->last = now;
-        return G_SOURCE_CONTINUE;
-    }, &gaps);
+    const guint timer = g_timeout_add(
+        5,
+        +[](gpointer data) -> gboolean {
+            auto* g = static_cast<Gaps*>(data);
+            const auto now = Clock::now();
+            g->longest = std::max(g->longest, std::chrono::duration<double>(now - g->last).count() * 1000);
+            g->last = now;
+            return G_SOURCE_CONTINUE;
+        },
+        &gaps);
     SetupActivity activity;
     gaps.last = Clock::now();
     serveWindowWhile(nullptr, work, activity, nullptr);
@@ -132,10 +135,11 @@ int proxyCost(const std::string& port, const std::string& what) {
         without.push_back(milliseconds([&] { downloadToMemory(wideUrl); }));
     }
     const std::string label = "proxy lookup, " + what + " (" + answer + ")";
-    printf("| %-34s | median %8.3f ms  worst %8.3f ms | 1 KB transfer with it: median %.3f ms, worst %.3f ms;"
-           " without: median %.3f ms, worst %.3f ms\n",
-           label.c_str(), median(resolve), worst(resolve), median(withResolution), worst(withResolution),
-           median(without), worst(without));
+    printf(
+        "| %-34s | median %8.3f ms  worst %8.3f ms | 1 KB transfer with it: median %.3f ms, worst %.3f ms;"
+        " without: median %.3f ms, worst %.3f ms\n",
+        label.c_str(), median(resolve), worst(resolve), median(withResolution), worst(withResolution), median(without),
+        worst(without));
     return 0;
 }
 
@@ -209,8 +213,8 @@ int main(int argc, char** argv) {
     const std::string folder = argv[2];
     const std::string target = folder + "/download.bin";
     printf("| %-34s | %-33s | %-33s | %6s | unit\n", "measure", "ours (median)", "reference (median)", "ratio");
-    printf("|%s|%s|%s|%s|\n", std::string(36, '-').c_str(), std::string(35, '-').c_str(),
-           std::string(35, '-').c_str(), std::string(8, '-').c_str());
+    printf("|%s|%s|%s|%s|\n", std::string(36, '-').c_str(), std::string(35, '-').c_str(), std::string(35, '-').c_str(),
+           std::string(8, '-').c_str());
 
     // Each run of ours is followed at once by its reference run, so that both
     // meet the machine in the same state; the ratio is taken pair by pair,
@@ -221,10 +225,12 @@ int main(int argc, char** argv) {
         const int runs = megabytes >= 512 ? 5 : 9;
         Pairs toFile, toMemory;
         for (int i = 0; i < runs; ++i) {
-            toFile.add(inChild([&] { return downloadToFile(wideUrl, wideTarget) == 1; }),
-                       inChild([&] { return runCommand({"curl", "-s", "-o", target, url}); }));
-            toMemory.add(inChild([&] { return downloadToMemory(wideUrl).has_value(); }),
-                         inChild([&] { return runCommand({"curl", "-s", "-o", "/dev/null", url}); }));
+            toFile.add(inChild([&] { return downloadToFile(wideUrl, wideTarget) == 1; }), inChild([&] {
+                           return runCommand({"curl", "-s", "-o", target, url});
+                       }));
+            toMemory.add(inChild([&] { return downloadToMemory(wideUrl).has_value(); }), inChild([&] {
+                             return runCommand({"curl", "-s", "-o", "/dev/null", url});
+                         }));
         }
         const std::string size = std::to_string(megabytes) + " MB";
         toFile.rateRow(("downloadToFile " + size).c_str(), megabytes, "curl -o file MB/s");
@@ -247,8 +253,9 @@ int main(int argc, char** argv) {
             const Sample ours = inChild([&] {
                 SetupActivity activity;
                 int done = 0;
-                serveWindowWhile(nullptr, [&] { done = downloadToFile(wideUrl, wideTarget, &activity.transfer); },
-                                 activity, nullptr);
+                serveWindowWhile(
+                    nullptr, [&] { done = downloadToFile(wideUrl, wideTarget, &activity.transfer); }, activity,
+                    nullptr);
                 return done == 1;
             });
             live.add(ours, inChild([&] { return downloadToFile(wideUrl, wideTarget) == 1; }));
@@ -323,7 +330,8 @@ int main(int argc, char** argv) {
         std::vector<double> check, standIn, plain;
         for (int i = 0; i < 9; ++i) {
             check.push_back(milliseconds([&] {
-                if (verifySignature(platform::utf8ToText(fixture), u"CN=tolvane") != 1) fprintf(stderr, "check failed\n");
+                if (verifySignature(platform::utf8ToText(fixture), u"CN=tolvane") != 1)
+                    fprintf(stderr, "check failed\n");
             }));
             standIn.push_back(milliseconds([&] {
                 if (!runCommand({"powershell.exe", standInCommand})) fprintf(stderr, "stand-in failed\n");

@@ -102,10 +102,16 @@ std::vector<Text> splitCommandLine(const Text& line) {
         while (i < n && (quoted || !isBlank(line[i]))) {
             if (line[i] == u'\\') {
                 size_t count = 0;
-                while (i < n && line[i] == u'\\') { ++count; ++i; }
+                while (i < n && line[i] == u'\\') {
+                    ++count;
+                    ++i;
+                }
                 if (i < n && line[i] == u'"') {
                     arg.append(count / 2, u'\\');
-                    if (count % 2) { arg += u'"'; ++i; }
+                    if (count % 2) {
+                        arg += u'"';
+                        ++i;
+                    }
                 } else {
                     arg.append(count, u'\\');
                 }

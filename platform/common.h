@@ -23,7 +23,7 @@ struct InputDialogLayout {
     int messageHeight = 0;  // H: the message height in 1/96-inch units
     int innerWidth = 0;     // the window's inner area, in pixels
     int innerHeight = 0;
-    DialogRect message;     // the controls inside the window, in pixels
+    DialogRect message;  // the controls inside the window, in pixels
     DialogRect edit;
     DialogRect ok;
     DialogRect cancel;

@@ -5,9 +5,7 @@
 
 namespace {
 
-Text ascii(const char* text) {
-    return Text(text, text + std::char_traits<char>::length(text));
-}
+Text ascii(const char* text) { return Text(text, text + std::char_traits<char>::length(text)); }
 
 // The list lands inside a script element, where "</script" would end the
 // element and "<!--" followed by "<script" would keep it open past its end.
@@ -36,8 +34,9 @@ Text assemblePage(const Text& updateList, const Text& languageCode) {
     const Text translationTable = platform::utf8ToText(translationTableAsset);
     Text pageScript = platform::utf8ToText(pageScriptAsset);
 
-    pageScript = replaceAll(pageScript, ascii("// inc_production"),
-               ascii("$('body,html').on('contextmenu', function(e) { e.stopPropagation(); return false; } );"));
+    pageScript =
+        replaceAll(pageScript, ascii("// inc_production"),
+                   ascii("$('body,html').on('contextmenu', function(e) { e.stopPropagation(); return false; } );"));
 
     // The template's own placeholders first and the list last, so that
     // nothing the list holds is ever taken for a placeholder.

@@ -28,8 +28,7 @@ std::string progressScript(const SetupActivity& activity) {
 // Shows the progress in the page, and cancels the work when the window is
 // closed.
 void runServingWindow(const std::function<void()>& work, SetupActivity& activity) {
-    serveWindowWhile(gWindow, work, activity,
-                     [](const SetupActivity& shown) { gHost->eval(progressScript(shown)); });
+    serveWindowWhile(gWindow, work, activity, [](const SetupActivity& shown) { gHost->eval(progressScript(shown)); });
 }
 
 }  // namespace

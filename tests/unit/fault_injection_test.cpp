@@ -84,9 +84,10 @@ TEST_F(Faults, ProxyDown) {
 
 TEST_F(Faults, UntrustedCertificate) {
     const std::string pem = root / "server.pem";
-    const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
-                                "-addext subjectAltName=IP:127.0.0.1 -keyout '" + pem + "' -out '" + pem +
-                                ".crt' 2>/dev/null && cat '" + pem + ".crt' >> '" + pem + "'";
+    const std::string command =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
+        "-addext subjectAltName=IP:127.0.0.1 -keyout '" +
+        pem + "' -out '" + pem + ".crt' 2>/dev/null && cat '" + pem + ".crt' >> '" + pem + "'";
     ASSERT_EQ(system(command.c_str()), 0);
     HttpTestServer https(root.path(), 90.0, pem);
     ASSERT_GT(https.port(), 0);

@@ -17,11 +17,11 @@ class ProxyPrompt : public ProcessValuesTest {};
 struct EntryCase {
     const char* name;
     Text entry;
-    bool rejected;      // "errProxy", then the prompt again (answered with Cancel)
+    bool rejected;       // "errProxy", then the prompt again (answered with Cancel)
     std::string server;  // what is stored when accepted
     std::string user;
     std::string password;
-    Text last;           // lastProxyInput afterwards
+    Text last;  // lastProxyInput afterwards
 };
 
 TEST_F(ProxyPrompt, EachEntryIsStoredOrRejected) {

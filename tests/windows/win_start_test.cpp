@@ -92,8 +92,7 @@ public:
     explicit DocumentType(const std::string& program) {
         const std::wstring command = L"\"" + W(program) + L"\" \"%1\"";
         RegSetValueW(HKEY_CLASSES_ROOT, L".quillboxtestdoc", REG_SZ, L"QuillboxTestDocument", 0);
-        RegSetValueW(HKEY_CLASSES_ROOT, L"QuillboxTestDocument\\shell\\open\\command", REG_SZ,
-                     command.c_str(), 0);
+        RegSetValueW(HKEY_CLASSES_ROOT, L"QuillboxTestDocument\\shell\\open\\command", REG_SZ, command.c_str(), 0);
     }
     ~DocumentType() {
         RegDeleteTreeW(HKEY_CLASSES_ROOT, L".quillboxtestdoc");

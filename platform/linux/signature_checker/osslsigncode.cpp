@@ -51,8 +51,10 @@ std::string finish(const Child& child, int& exitCode) {
     std::string output;
     char buffer[16384];
     for (ssize_t n; (n = read(child.output, buffer, sizeof buffer)) != 0;) {
-        if (n > 0) output.append(buffer, static_cast<size_t>(n));
-        else if (errno != EINTR) break;
+        if (n > 0)
+            output.append(buffer, static_cast<size_t>(n));
+        else if (errno != EINTR)
+            break;
     }
     close(child.output);
     int status = 0;

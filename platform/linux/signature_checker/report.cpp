@@ -35,16 +35,16 @@ std::string fromBio(BIO* bio) {
 // Windows' key names for the attributes it knows; the rest by number.
 std::string keyName(const ASN1_OBJECT* object) {
     switch (OBJ_obj2nid(object)) {
-        case NID_commonName: return "CN";
-        case NID_organizationName: return "O";
-        case NID_organizationalUnitName: return "OU";
-        case NID_localityName: return "L";
-        case NID_stateOrProvinceName: return "S";
-        case NID_countryName: return "C";
-        case NID_pkcs9_emailAddress: return "E";
-        case NID_streetAddress: return "STREET";
-        case NID_serialNumber: return "SERIALNUMBER";
-        default: break;
+    case NID_commonName: return "CN";
+    case NID_organizationName: return "O";
+    case NID_organizationalUnitName: return "OU";
+    case NID_localityName: return "L";
+    case NID_stateOrProvinceName: return "S";
+    case NID_countryName: return "C";
+    case NID_pkcs9_emailAddress: return "E";
+    case NID_streetAddress: return "STREET";
+    case NID_serialNumber: return "SERIALNUMBER";
+    default: break;
     }
     char number[128] = "";
     OBJ_obj2txt(number, sizeof number, object, 1);

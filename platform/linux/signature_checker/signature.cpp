@@ -58,8 +58,10 @@ std::vector<unsigned char> primarySignature(const std::string& path) {
     const size_t optionalSize = ok ? le16(pe + 20) : 0;
     ok = ok && optionalSize >= 2 && readAt(fd, header + 24, optional, std::min(optionalSize, sizeof optional));
     size_t countAt = 0, directoriesAt = 0;
-    if (ok && le16(optional) == 0x10B) countAt = 92, directoriesAt = 96;       // PE32
-    else if (ok && le16(optional) == 0x20B) countAt = 108, directoriesAt = 112;  // PE32+
+    if (ok && le16(optional) == 0x10B)
+        countAt = 92, directoriesAt = 96;  // PE32
+    else if (ok && le16(optional) == 0x20B)
+        countAt = 108, directoriesAt = 112;  // PE32+
     const size_t securityAt = directoriesAt + 4 * 8;
     ok = ok && directoriesAt > 0 && optionalSize >= securityAt + 8 && le32(optional + countAt) > 4;
     const uint64_t tableOffset = ok ? le32(optional + securityAt) : 0;
