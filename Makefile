@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 WERROR ?= OFF
 export QUILLBOX_WERROR := $(WERROR)
 
-.PHONY: all setup configure build demo check bench clean windows
+.PHONY: all setup configure build demo lint check bench clean distclean windows
 
 all: build
 
@@ -22,13 +22,24 @@ build: configure
 demo: build
 	@bash tools/demo.sh $(BUILD)
 
-check: build windows
+# The style first: a finding of clang-format, shellcheck or pyflakes fails
+# the check before anything is built.
+lint: setup
+	@bash tools/lint.sh
+
+check: lint build windows
 	@bash tools/check.sh $(BUILD)
 
 bench: build
 	@bash tools/bench.sh $(BUILD)
 
+# Everything built, except the Windows libraries built once from source
+# ($(BUILD)/windows-deps), which take long to make again; distclean removes
+# them too.
 clean:
+	@if [ -d $(BUILD) ]; then find $(BUILD) -mindepth 1 -maxdepth 1 ! -name windows-deps -exec rm -rf {} +; fi
+
+distclean:
 	rm -rf $(BUILD)
 
 # The Windows programs, cross-compiled with MinGW-w64: build/windows/x86_64

@@ -1,9 +1,9 @@
 #include "platform/platform.h"
 
 #include "app/build_settings.h"
-#include "app/catalogue.h"
+#include "base/catalogue.h"
 #include "app/main_flow.h"
-#include "app/values.h"
+#include "base/values.h"
 
 int appEntry() {
     platform::markStartup("entry");

@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "app/catalogue.h"
-#include "app/language.h"
-#include "app/message_box.h"
+#include "base/catalogue.h"
+#include "base/language.h"
+#include "base/message_box.h"
 #include "net/update_list.h"
 #include "probe/webview_runtime.h"
 #include "ui/main_window.h"
@@ -12,8 +12,8 @@
 void mainFlow() {
     // Asked once: whether the installer worked or the user declined, the
     // flow goes on, and what the window then shows is the window's business.
-    if (!webViewRuntimePresent() &&
-        showMessageBox(MessageBoxTitle, localizedMessage(u"needWebView"), BoxFlags::YesNoInformation) == BoxAnswer::Yes) {
+    if (!webViewRuntimePresent() && showMessageBox(MessageBoxTitle, localizedMessage(u"needWebView"),
+                                                   BoxFlags::YesNoInformation) == BoxAnswer::Yes) {
         installWebViewRuntime();
     }
     const Text pageLanguage = programLanguage();

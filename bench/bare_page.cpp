@@ -18,9 +18,11 @@ int main(int argc, char** argv) {
     auto host = WebViewHost::create(window, 0, 0, width, height, false);
     if (!host) return 1;
     platform::markStartup("web view created");
-    host->setPage(platform::utf8ToText("<!DOCTYPE html><html><body><p>bare</p><script>"
-                                       "document.addEventListener('DOMContentLoaded',function(){"
-                                       "(new Image()).src='" + std::string(argv[1]) + "';});</script></body></html>"));
+    host->setPage(
+        platform::utf8ToText("<!DOCTYPE html><html><body><p>bare</p><script>"
+                             "document.addEventListener('DOMContentLoaded',function(){"
+                             "(new Image()).src='" +
+                             std::string(argv[1]) + "';});</script></body></html>"));
     platform::markStartup("page set");
     platform::runUntilClosed(window);
     return 0;

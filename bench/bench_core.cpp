@@ -91,13 +91,16 @@ double longestGap(const std::function<void()>& work) {
         Clock::time_point last = Clock::now();
         double longest = 0;
     } gaps;
-    const guint timer = g_timeout_add(5, +[](gpointer data) -> gboolean {
-        auto* g = static_cast<Gaps*>(data);
-        const auto now = Clock::now();
-        g->longest = std::max(g->longest, std::chrono::duration<double>(now - g->last).count() * 1000);
-        g->last = now;
-        return G_SOURCE_CONTINUE;
-    }, &gaps);
+    const guint timer = g_timeout_add(
+        5,
+        +[](gpointer data) -> gboolean {
+            auto* g = static_cast<Gaps*>(data);
+            const auto now = Clock::now();
+            g->longest = std::max(g->longest, std::chrono::duration<double>(now - g->last).count() * 1000);
+            g->last = now;
+            return G_SOURCE_CONTINUE;
+        },
+        &gaps);
     SetupActivity activity;
     gaps.last = Clock::now();
     serveWindowWhile(nullptr, work, activity, nullptr);
@@ -132,10 +135,11 @@ int proxyCost(const std::string& port, const std::string& what) {
         without.push_back(milliseconds([&] { downloadToMemory(wideUrl); }));
     }
     const std::string label = "proxy lookup, " + what + " (" + answer + ")";
-    printf("| %-34s | median %8.3f ms  worst %8.3f ms | 1 KB transfer with it: median %.3f ms, worst %.3f ms;"
-           " without: median %.3f ms, worst %.3f ms\n",
-           label.c_str(), median(resolve), worst(resolve), median(withResolution), worst(withResolution),
-           median(without), worst(without));
+    printf(
+        "| %-34s | median %8.3f ms  worst %8.3f ms | 1 KB transfer with it: median %.3f ms, worst %.3f ms;"
+        " without: median %.3f ms, worst %.3f ms\n",
+        label.c_str(), median(resolve), worst(resolve), median(withResolution), worst(withResolution), median(without),
+        worst(without));
     return 0;
 }
 
@@ -193,38 +197,22 @@ void resumeRow(const std::string& base, const std::string& target) {
     TransferTiming = shipped;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc == 4 && std::string(argv[1]) == "proxy") return proxyCost(argv[2], argv[3]);
-    if (argc == 4 && std::string(argv[1]) == "resume") {
-        resumeRow("http://127.0.0.1:" + std::string(argv[2]), std::string(argv[3]) + "/download.bin");
-        return 0;
-    }
-    if (argc != 3) {
-        fprintf(stderr, "usage: bench_core PORT FOLDER\n");
-        return 2;
-    }
-    const std::string base = "http://127.0.0.1:" + std::string(argv[1]);
-    const std::string folder = argv[2];
-    const std::string target = folder + "/download.bin";
-    printf("| %-34s | %-33s | %-33s | %6s | unit\n", "measure", "ours (median)", "reference (median)", "ratio");
-    printf("|%s|%s|%s|%s|\n", std::string(36, '-').c_str(), std::string(35, '-').c_str(),
-           std::string(35, '-').c_str(), std::string(8, '-').c_str());
-
-    // Each run of ours is followed at once by its reference run, so that both
-    // meet the machine in the same state; the ratio is taken pair by pair,
-    // and its spread (the interquartile range) is shown beside it.
+// Each run of ours is followed at once by its reference run, so that both
+// meet the machine in the same state; the ratio is taken pair by pair,
+// and its spread (the interquartile range) is shown beside it.
+void transferRows(const std::string& base, const std::string& target) {
     for (long megabytes : {1L, 64L, 512L}) {
         const std::string url = base + "/stream/" + std::to_string(megabytes << 20);
         const Text wideUrl = platform::utf8ToText(url), wideTarget = platform::utf8ToText(target);
         const int runs = megabytes >= 512 ? 5 : 9;
         Pairs toFile, toMemory;
         for (int i = 0; i < runs; ++i) {
-            toFile.add(inChild([&] { return downloadToFile(wideUrl, wideTarget) == 1; }),
-                       inChild([&] { return runCommand({"curl", "-s", "-o", target, url}); }));
-            toMemory.add(inChild([&] { return downloadToMemory(wideUrl).has_value(); }),
-                         inChild([&] { return runCommand({"curl", "-s", "-o", "/dev/null", url}); }));
+            toFile.add(inChild([&] { return downloadToFile(wideUrl, wideTarget) == 1; }), inChild([&] {
+                           return runCommand({"curl", "-s", "-o", target, url});
+                       }));
+            toMemory.add(inChild([&] { return downloadToMemory(wideUrl).has_value(); }), inChild([&] {
+                             return runCommand({"curl", "-s", "-o", "/dev/null", url});
+                         }));
         }
         const std::string size = std::to_string(megabytes) + " MB";
         toFile.rateRow(("downloadToFile " + size).c_str(), megabytes, "curl -o file MB/s");
@@ -234,42 +222,41 @@ int main(int argc, char** argv) {
         toMemory.memoryRow(("downloadToMemory " + size + " peak RSS").c_str(), "curl -o /dev/null KB",
                            "holds the body, as it must");
     }
+}
 
-    // A setup download with a live window: the transfer on its own thread,
-    // the GUI thread serving its loop. Its rate beside the plain transfer,
-    // the two interleaved; then the longest gap in the loop's service during
-    // a 512 MB download and during a transfer that stalls for 5 s.
-    {
-        const std::string url = base + "/stream/" + std::to_string(512L << 20);
-        const Text wideUrl = platform::utf8ToText(url), wideTarget = platform::utf8ToText(target);
-        Pairs live;
-        for (int i = 0; i < 5; ++i) {
-            const Sample ours = inChild([&] {
-                SetupActivity activity;
-                int done = 0;
-                serveWindowWhile(nullptr, [&] { done = downloadToFile(wideUrl, wideTarget, &activity.transfer); },
-                                 activity, nullptr);
-                return done == 1;
-            });
-            live.add(ours, inChild([&] { return downloadToFile(wideUrl, wideTarget) == 1; }));
-        }
-        live.rateRow("live download 512 MB", 512, "downloadToFile MB/s");
-        const double downloading = longestGap([&] {
-            TransferControl control;
-            downloadToFile(wideUrl, wideTarget, &control);
+// A setup download with a live window: the transfer on its own thread,
+// the GUI thread serving its loop. Its rate beside the plain transfer,
+// the two interleaved; then the longest gap in the loop's service during
+// a 512 MB download and during a transfer that stalls for 5 s.
+void liveDownloadRows(const std::string& base, const std::string& target) {
+    const std::string url = base + "/stream/" + std::to_string(512L << 20);
+    const Text wideUrl = platform::utf8ToText(url), wideTarget = platform::utf8ToText(target);
+    Pairs live;
+    for (int i = 0; i < 5; ++i) {
+        const Sample ours = inChild([&] {
+            SetupActivity activity;
+            int done = 0;
+            serveWindowWhile(
+                nullptr, [&] { done = downloadToFile(wideUrl, wideTarget, &activity.transfer); }, activity, nullptr);
+            return done == 1;
         });
-        const double stalled = longestGap([&] {
-            TransferControl control;
-            downloadToFile(platform::utf8ToText(base + "/stall/1000"), wideTarget, &control);
-        });
-        row("longest loop gap, 512 MB download", "ms", downloading, "goal ms", 50, "lower is better");
-        row("longest loop gap, 5 s stall", "ms", stalled, "goal ms", 50, "lower is better");
+        live.add(ours, inChild([&] { return downloadToFile(wideUrl, wideTarget) == 1; }));
     }
+    live.rateRow("live download 512 MB", 512, "downloadToFile MB/s");
+    const double downloading = longestGap([&] {
+        TransferControl control;
+        downloadToFile(wideUrl, wideTarget, &control);
+    });
+    const double stalled = longestGap([&] {
+        TransferControl control;
+        downloadToFile(platform::utf8ToText(base + "/stall/1000"), wideTarget, &control);
+    });
+    row("longest loop gap, 512 MB download", "ms", downloading, "goal ms", 50, "lower is better");
+    row("longest loop gap, 5 s stall", "ms", stalled, "goal ms", 50, "lower is better");
+}
 
-    resumeRow(base, target);
-    unlink(target.c_str());
-
-    // CPU while waiting: our runner against a poll loop that never waits.
+// CPU while waiting: our runner against a poll loop that never waits.
+void runnerCpuRow() {
     auto cpuSeconds = [] {
         struct rusage usage = {};
         getrusage(RUSAGE_SELF, &usage);
@@ -294,8 +281,10 @@ int main(int argc, char** argv) {
     }
     row("runAndCapture, 3 s sleeper", "CPU/wall", median(ours), "spinning poll CPU/wall", median(spinning),
         "close to 0 is right");
+}
 
-    // Page assembly for a 1 MB list.
+// Page assembly for a 1 MB list.
+void pageAssemblyRow() {
     const Text list = u"{\"quillbox\":{\"name\":\"" + Text(1 << 20, u'q') + u"\"}}";
     std::vector<double> assembly, small;
     for (int i = 0; i < 5; ++i) {
@@ -307,10 +296,12 @@ int main(int argc, char** argv) {
         small.push_back(std::chrono::duration<double>(Clock::now() - start).count() * 1000);
     }
     row("assemblePage, 1 MB list", "ms", median(assembly), "assemblePage, {} ms", median(small), "time");
+}
 
-    // The signature check beside the osslsigncode call that does the work,
-    // on the same file: the stand-in alone, and the whole check through the
-    // runner.
+// The signature check beside the osslsigncode call that does the work,
+// on the same file: the stand-in alone, and the whole check through the
+// runner.
+void signatureRows() {
     const char* fixture = getenv("BENCH_SIGNED_FILE");
     const char* trust = getenv("AUTHENTICODE_TRUST_FILE");
     if (fixture && trust) {
@@ -323,7 +314,8 @@ int main(int argc, char** argv) {
         std::vector<double> check, standIn, plain;
         for (int i = 0; i < 9; ++i) {
             check.push_back(milliseconds([&] {
-                if (verifySignature(platform::utf8ToText(fixture), u"CN=tolvane") != 1) fprintf(stderr, "check failed\n");
+                if (verifySignature(platform::utf8ToText(fixture), u"CN=tolvane") != 1)
+                    fprintf(stderr, "check failed\n");
             }));
             standIn.push_back(milliseconds([&] {
                 if (!runCommand({"powershell.exe", standInCommand})) fprintf(stderr, "stand-in failed\n");
@@ -336,5 +328,33 @@ int main(int argc, char** argv) {
             "time, goal: ratio at most 2");
         row("verifySignature", "ms", median(check), "osslsigncode verify ms", median(plain), "time");
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "proxy") return proxyCost(argv[2], argv[3]);
+    if (argc == 4 && std::string(argv[1]) == "resume") {
+        resumeRow("http://127.0.0.1:" + std::string(argv[2]), std::string(argv[3]) + "/download.bin");
+        return 0;
+    }
+    if (argc != 3) {
+        fprintf(stderr, "usage: bench_core PORT FOLDER\n");
+        return 2;
+    }
+    const std::string base = "http://127.0.0.1:" + std::string(argv[1]);
+    const std::string folder = argv[2];
+    const std::string target = folder + "/download.bin";
+    printf("| %-34s | %-33s | %-33s | %6s | unit\n", "measure", "ours (median)", "reference (median)", "ratio");
+    printf("|%s|%s|%s|%s|\n", std::string(36, '-').c_str(), std::string(35, '-').c_str(), std::string(35, '-').c_str(),
+           std::string(8, '-').c_str());
+
+    transferRows(base, target);
+    liveDownloadRows(base, target);
+    resumeRow(base, target);
+    unlink(target.c_str());
+    runnerCpuRow();
+    pageAssemblyRow();
+    signatureRows();
     return 0;
 }

@@ -1,8 +1,8 @@
 #include "net/proxy_settings.h"
 
-#include "app/catalogue.h"
-#include "app/message_box.h"
-#include "app/text.h"
+#include "base/catalogue.h"
+#include "base/message_box.h"
+#include "base/text.h"
 
 ProxySettingsRecord ProxySettings;
 Text lastProxyInput;

@@ -29,20 +29,8 @@ bool variable(const char* name, std::string& value) {
 // The scheme and the host of url, in lower case; an IPv6 host without its
 // brackets.
 void schemeAndHost(const std::string& url, std::string& scheme, std::string& host) {
-    const size_t colon = url.find("://");
-    scheme = colon == std::string::npos ? std::string("http") : lower(url.substr(0, colon));
-    size_t start = colon == std::string::npos ? 0 : colon + 3;
-    size_t end = url.find_first_of("/?#", start);
-    if (end == std::string::npos) end = url.size();
-    const size_t at = url.rfind('@', end);
-    if (at != std::string::npos && at >= start) start = at + 1;
-    std::string authority = url.substr(start, end - start);
-    if (!authority.empty() && authority[0] == '[') {
-        const size_t close = authority.find(']');
-        host = authority.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-    } else {
-        host = authority.substr(0, authority.find(':'));
-    }
+    platform::schemeAndHost(url, scheme, host);
+    scheme = lower(scheme);
     host = lower(host);
     while (!host.empty() && host.back() == '.') host.pop_back();
 }

@@ -5,10 +5,10 @@
 #include <future>
 #include <thread>
 
-#include "app/catalogue.h"
-#include "app/message_box.h"
-#include "app/text.h"
-#include "app/values.h"
+#include "base/catalogue.h"
+#include "base/message_box.h"
+#include "base/text.h"
+#include "base/values.h"
 #include "net/http_transfer.h"
 #include "net/proxy_settings.h"
 
@@ -25,9 +25,7 @@ std::string withoutZeroBytes(const std::string& bytes) {
 
 // The decoder turns every invalid sequence into U+FFFD, so only valid UTF-8
 // survives the round trip unchanged.
-bool isValidUtf8(const std::string& bytes) {
-    return platform::textToUtf8(platform::utf8ToText(bytes)) == bytes;
-}
+bool isValidUtf8(const std::string& bytes) { return platform::textToUtf8(platform::utf8ToText(bytes)) == bytes; }
 
 // How long an attempt may take before the user is shown that the program is
 // busy: long enough that a quick answer shows nothing at all.
@@ -51,7 +49,8 @@ Text decodeListFile(const std::string& bytes) {
     if (startsWith("\xFF\xFE", 2)) {
         Text text;
         for (size_t i = 2; i + 1 < bytes.size(); i += 2) {  // a final odd byte is ignored
-            const char16_t unit = static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+            const char16_t unit =
+                static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
             if (unit != 0) text.push_back(unit);
         }
         return text;

@@ -102,10 +102,16 @@ std::vector<Text> splitCommandLine(const Text& line) {
         while (i < n && (quoted || !isBlank(line[i]))) {
             if (line[i] == u'\\') {
                 size_t count = 0;
-                while (i < n && line[i] == u'\\') { ++count; ++i; }
+                while (i < n && line[i] == u'\\') {
+                    ++count;
+                    ++i;
+                }
                 if (i < n && line[i] == u'"') {
                     arg.append(count / 2, u'\\');
-                    if (count % 2) { arg += u'"'; ++i; }
+                    if (count % 2) {
+                        arg += u'"';
+                        ++i;
+                    }
                 } else {
                     arg.append(count, u'\\');
                 }
@@ -124,6 +130,19 @@ std::vector<Text> splitCommandLine(const Text& line) {
         args.push_back(arg);
     }
     return args;
+}
+
+bool wildcardMatch(const char16_t* pattern, const char16_t* name) {
+    if (*pattern == 0) return *name == 0;
+    if (*pattern == u'*') {
+        for (const char16_t* p = name;; ++p) {
+            if (wildcardMatch(pattern + 1, p)) return true;
+            if (*p == 0) return false;
+        }
+    }
+    if (*name == 0) return false;
+    if (*pattern != u'?' && asciiLower(*pattern) != asciiLower(*name)) return false;
+    return wildcardMatch(pattern + 1, name + 1);
 }
 
 namespace {

@@ -23,7 +23,7 @@ struct InputDialogLayout {
     int messageHeight = 0;  // H: the message height in 1/96-inch units
     int innerWidth = 0;     // the window's inner area, in pixels
     int innerHeight = 0;
-    DialogRect message;     // the controls inside the window, in pixels
+    DialogRect message;  // the controls inside the window, in pixels
     DialogRect edit;
     DialogRect ok;
     DialogRect cancel;
@@ -80,5 +80,34 @@ bool startsWithCaseless(const Text& text, const Text& prefix);
 
 // Splits a command line into arguments as CommandLineToArgvW does.
 std::vector<Text> splitCommandLine(const Text& line);
+
+// "*" any run, "?" one character, ASCII letters in either case: the
+// wildcards of FindFirstFileW and of the proxy bypass list.
+bool wildcardMatch(const char16_t* pattern, const char16_t* name);
+
+// The scheme and the host of url as written: "http" when it names no scheme,
+// no user part, an IPv6 host without its brackets. For the narrow URLs of
+// the transfer and the wide ones of WinHTTP alike; callers fold the case.
+template <typename String>
+void schemeAndHost(const String& url, String& scheme, String& host) {
+    using Char = typename String::value_type;
+    const Char separator[] = {':', '/', '/', 0};
+    const Char ends[] = {'/', '?', '#', 0};
+    const Char http[] = {'h', 't', 't', 'p', 0};
+    const size_t colon = url.find(separator);
+    scheme = colon == String::npos ? String(http) : url.substr(0, colon);
+    size_t start = colon == String::npos ? 0 : colon + 3;
+    size_t end = url.find_first_of(ends, start);
+    if (end == String::npos) end = url.size();
+    const size_t at = url.rfind(Char('@'), end);
+    if (at != String::npos && at >= start) start = at + 1;
+    const String authority = url.substr(start, end - start);
+    if (!authority.empty() && authority[0] == Char('[')) {
+        const size_t close = authority.find(Char(']'));
+        host = authority.substr(1, close == String::npos ? String::npos : close - 1);
+    } else {
+        host = authority.substr(0, authority.find(Char(':')));
+    }
+}
 
 }  // namespace platform

@@ -51,7 +51,6 @@ unsigned threadLocale();
 bool environmentVariable(const Text& name, Text& value);
 bool setEnvironmentVariable(const Text& name, const Text& value);
 
-
 // ---- files --------------------------------------------------------------
 
 // What others may do while a file is open (the CreateFileW share modes the
@@ -203,8 +202,7 @@ BoxAnswer messageBox(const Text& title, const Text& text, BoxFlags flags);
 
 // A modal one-line input dialog: the entry's text when confirmed with OK or
 // Return, cancelValue otherwise. width is in 1/96-inch units.
-Text inputDialog(const Text& title, const Text& message, int width, const Text& defaultText,
-                 const Text& cancelValue);
+Text inputDialog(const Text& title, const Text& message, int width, const Text& defaultText, const Text& cancelValue);
 
 // A small window that tells the user the program is busy and lets them give
 // up: the title, the text, an indeterminate progress and a Cancel button that

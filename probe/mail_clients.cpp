@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/path_size.h"
+#include "base/path_size.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "probe/webview_runtime.h"
 
-#include "app/message_box.h"
-#include "app/path_size.h"
+#include "base/message_box.h"
+#include "base/path_size.h"
 #include "resources/runtime_installer.h"
 #include "setup/runner.h"
 

@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/catalogue.h"
-#include "app/message_box.h"
-#include "app/path_size.h"
+#include "base/catalogue.h"
+#include "base/message_box.h"
+#include "base/path_size.h"
 #include "net/http_transfer.h"
 #include "platform/common.h"
 #include "setup/activity.h"
@@ -70,7 +70,8 @@ bool isPlainFileName(const Text& name) {
     for (const char16_t* device : {u"CON", u"PRN", u"AUX", u"NUL"}) {
         if (base.size() == 3 && platform::startsWithCaseless(base, device)) return false;
     }
-    if (base.size() == 4 && (platform::startsWithCaseless(base, u"COM") || platform::startsWithCaseless(base, u"LPT"))) {
+    if (base.size() == 4 &&
+        (platform::startsWithCaseless(base, u"COM") || platform::startsWithCaseless(base, u"LPT"))) {
         const char16_t digit = base[3];
         if ((digit >= u'1' && digit <= u'9') || digit == 0x00B9 || digit == 0x00B2 || digit == 0x00B3) return false;
     }

@@ -10,8 +10,8 @@ Text commandLine(const Text& program, const Text& parameters) {
 
 }  // namespace
 
-Text runAndCapture(const Text& program, const Text& parameters, const Text& workingDirectory,
-                   const Text& separator, bool hidden, const std::atomic<bool>* cancel) {
+Text runAndCapture(const Text& program, const Text& parameters, const Text& workingDirectory, const Text& separator,
+                   bool hidden, const std::atomic<bool>* cancel) {
     platform::Process process;
     if (!process.start(commandLine(program, parameters), workingDirectory, hidden, true)) return Text();
     Text collected;

@@ -10,8 +10,8 @@
 // collected. Empty when it could not be started or wrote nothing. Waits
 // without spinning until the program has ended and its pipe is empty.
 // When cancel turns true the program is ended and the result is empty.
-Text runAndCapture(const Text& program, const Text& parameters, const Text& workingDirectory,
-                   const Text& separator, bool hidden, const std::atomic<bool>* cancel = nullptr);
+Text runAndCapture(const Text& program, const Text& parameters, const Text& workingDirectory, const Text& separator,
+                   bool hidden, const std::atomic<bool>* cancel = nullptr);
 
 // Starts a program, or hands a document or web address to the shell when it
 // cannot be started directly. Returns at once; false when nothing started.

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/text.h"
+#include "base/text.h"
 #include "platform/common.h"
 #include "setup/runner.h"
 
@@ -99,7 +99,8 @@ bool readName(const Text& name, std::vector<NameAttribute>& attributes) {
         NameAttribute attribute;
         attribute.key = name.substr(i, equals - i);
         for (char16_t c : attribute.key) {
-            const bool keyCharacter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'.';
+            const bool keyCharacter =
+                (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'.';
             if (!keyCharacter) return false;
         }
         i = equals + 1;
@@ -140,9 +141,7 @@ bool readName(const Text& name, std::vector<NameAttribute>& attributes) {
     }
 }
 
-bool equalsCaseless(const Text& a, const Text& b) {
-    return a.size() == b.size() && platform::startsWithCaseless(a, b);
-}
+bool equalsCaseless(const Text& a, const Text& b) { return a.size() == b.size() && platform::startsWithCaseless(a, b); }
 
 // Whether one of the name's own attributes is the expected one: the same key,
 // and a value that is the expected value, or begins with it and a blank.
@@ -169,7 +168,8 @@ Text signatureCommand(const Text& path) {
         quoted += c;
         if (c == u'\'' || c == 0x2018 || c == 0x2019 || c == 0x201A || c == 0x201B) quoted += c;
     }
-    return u"Get-AuthenticodeSignature -LiteralPath '" + quoted + u"' | Format-List -property Status, SignerCertificate";
+    return u"Get-AuthenticodeSignature -LiteralPath '" + quoted +
+           u"' | Format-List -property Status, SignerCertificate";
 }
 
 int judgeSignatureReport(const Text& rawReport, const Text& expectedSigner) {

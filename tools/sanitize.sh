@@ -9,8 +9,8 @@ seconds=${QUILLBOX_FUZZ_SECONDS:-5}
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DQUILLBOX_SANITIZE=ON -DQUILLBOX_FUZZ_SECONDS="$seconds" \
   -DQUILLBOX_WERROR="${QUILLBOX_WERROR:-OFF}" >/dev/null
-targets="unit_tests page_tests fuzz_targets"
-cmake --build "$build" -j "$(nproc)" --target $targets input-dialog-driver quillbox_runtime_files signing_fixtures >/dev/null
+targets=(unit_tests page_tests fuzz_targets)
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" input-dialog-driver quillbox_runtime_files signing_fixtures >/dev/null
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -R '^(unit|page)\.|^fuzz_' "$@"

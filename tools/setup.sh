@@ -10,7 +10,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 # libproxy's JavaScriptCore plugin: out of our process, since that plugin's
 # older JavaScriptCore clashes with WebKitGTK 6.0's. Squid and dbus-daemon
 # serve the tests; the accessibility bus (at-spi2-core) and its Python
-# bindings show the dialogs as a screen reader finds them.
+# bindings show the dialogs as a screen reader finds them. The style is held
+# (tools/lint.sh) by clang-format, shellcheck and pyflakes3.
 debs=(
   build-essential cmake pkg-config python3
   libcurl4-openssl-dev libpcre3-dev nlohmann-json3-dev libssl-dev
@@ -24,6 +25,7 @@ debs=(
   glib-networking glib-networking-services libproxy1-plugin-webkit dbus-daemon
   at-spi2-core gir1.2-atspi-2.0 python3-gi
   chromium nodejs npm locales
+  clang-format shellcheck pyflakes3
 )
 
 missing=()

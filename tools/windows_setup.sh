@@ -34,6 +34,8 @@ fi
 src_list=/etc/apt/sources.list.d/quillbox-deb-src.sources
 if [ ! -f "$src_list" ]; then
   echo "windows-setup: adding deb-src entries for the source packages"
+  # The list being written matches the glob too, and is skipped.
+  # shellcheck disable=SC2094
   for f in /etc/apt/sources.list.d/*.sources; do
     [ "$f" = "$src_list" ] && continue
     # Each deb822 stanza, with its Types line turned into deb-src.
@@ -67,6 +69,8 @@ fetch_source() {  # name
   # Debian's patches touch the autotools inputs, as its own build does
   # autoreconf; without it make would ask for the exact automake of upstream.
   local unpacked
+  # The folders are named for Debian source versions: no blanks or line breaks.
+  # shellcheck disable=SC2012
   unpacked=$(ls -d "$dir/$1"-*/ | head -n1)
   if [ ! -f "$unpacked/.quillbox-autoreconf" ]; then
     # curl's last two patches turn the tree into Debian's GnuTLS and NSS
@@ -84,6 +88,7 @@ fetch_source() {  # name
       echo "windows-setup: autoreconf of $1 failed" >&2; exit 1; }
     touch "$unpacked/.quillbox-autoreconf"
   fi
+  # shellcheck disable=SC2012
   ls -d "$dir/$1"-*/ | head -n1 | sed 's:/$::' 
 }
 

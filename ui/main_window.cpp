@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/catalogue.h"
+#include "base/catalogue.h"
 #include "probe/mail_clients.h"
 #include "setup/activity.h"
 #include "setup/handlers.h"
@@ -28,8 +28,7 @@ std::string progressScript(const SetupActivity& activity) {
 // Shows the progress in the page, and cancels the work when the window is
 // closed.
 void runServingWindow(const std::function<void()>& work, SetupActivity& activity) {
-    serveWindowWhile(gWindow, work, activity,
-                     [](const SetupActivity& shown) { gHost->eval(progressScript(shown)); });
+    serveWindowWhile(gWindow, work, activity, [](const SetupActivity& shown) { gHost->eval(progressScript(shown)); });
 }
 
 }  // namespace

@@ -21,8 +21,8 @@ void addBrowserArgument(const Text& name, const Text& option) {
     platform::setEnvironmentVariable(variable, extended);
 }
 
-std::unique_ptr<WebViewHost> WebViewHost::create(platform::NativeWindow parent, int x, int y, int width,
-                                                 int height, bool debug) {
+std::unique_ptr<WebViewHost> WebViewHost::create(platform::NativeWindow parent, int x, int y, int width, int height,
+                                                 bool debug) {
     addBrowserArgument(u"--disk-cache-dir", u"--disk-cache-dir=\"" + platform::tempPath() + u"\\WebView2_Cache\"");
     platform::NativeWindow container = platform::createContainer(parent, x, y, width, height);
     if (!container) return nullptr;

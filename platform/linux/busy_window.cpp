@@ -30,7 +30,8 @@ void addBusyStyle(GdkDisplay* display) {
     if (added) return;
     added = true;
     GtkCssProvider* css = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(css,
+    gtk_css_provider_load_from_data(
+        css,
         "window.quillbox-busy { background-color: @theme_bg_color; }\n"
         "window.quillbox-busy button { min-height: 0; min-width: 0; padding: 0 4px; }\n"
         "window.quillbox-busy progressbar trough, window.quillbox-busy progressbar progress { min-height: 8px; }\n",
@@ -47,8 +48,8 @@ void setRole(GtkWidget* window, gpointer) {
     if (!surface || !GDK_IS_X11_SURFACE(surface)) return;
     Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
     static const char kRole[] = "quillbox-busy";
-    XChangeProperty(display, gdk_x11_surface_get_xid(surface), XInternAtom(display, "WM_WINDOW_ROLE", False),
-                    XA_STRING, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(kRole),
+    XChangeProperty(display, gdk_x11_surface_get_xid(surface), XInternAtom(display, "WM_WINDOW_ROLE", False), XA_STRING,
+                    8, PropModeReplace, reinterpret_cast<const unsigned char*>(kRole),
                     static_cast<int>(sizeof kRole - 1));
 }
 
@@ -90,21 +91,23 @@ NativeWindow showBusyWindow(const Text& title, const Text& text) {
     GtkWidget* cancel = stockButton("_Cancel");
     place(fixed, cancel, layout.cancel);
 
-    g_signal_connect(cancel, "clicked", G_CALLBACK(+[](GtkButton* button, gpointer) {
-        markClosed(GTK_WIDGET(button));
-    }), nullptr);
+    g_signal_connect(cancel, "clicked",
+                     G_CALLBACK(+[](GtkButton* button, gpointer) { markClosed(GTK_WIDGET(button)); }), nullptr);
     g_signal_connect(window, "close-request", G_CALLBACK(+[](GtkWindow* w, gpointer) -> gboolean {
-        markClosed(GTK_WIDGET(w));
-        return TRUE;  // closeBusyWindow destroys it
-    }), nullptr);
+                         markClosed(GTK_WIDGET(w));
+                         return TRUE;  // closeBusyWindow destroys it
+                     }),
+                     nullptr);
     GtkEventController* keys = gtk_event_controller_key_new();
     gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
-    g_signal_connect(keys, "key-pressed", G_CALLBACK(+[](GtkEventControllerKey* controller, guint key, guint,
-                                                         GdkModifierType, gpointer) -> gboolean {
-        if (key != GDK_KEY_Escape) return FALSE;
-        markClosed(gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller)));
-        return TRUE;
-    }), nullptr);
+    g_signal_connect(
+        keys, "key-pressed",
+        G_CALLBACK(+[](GtkEventControllerKey* controller, guint key, guint, GdkModifierType, gpointer) -> gboolean {
+            if (key != GDK_KEY_Escape) return FALSE;
+            markClosed(gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller)));
+            return TRUE;
+        }),
+        nullptr);
     gtk_widget_add_controller(window, keys);
 
     g_object_set_data(G_OBJECT(window), "quillbox-pulse", GUINT_TO_POINTER(g_timeout_add(100, pulse, progress)));
@@ -122,7 +125,8 @@ void closeBusyWindow(NativeWindow window) {
     g_source_remove(GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(window), "quillbox-pulse")));
     gtk_window_destroy(GTK_WINDOW(window));
     // The window leaves the screen now, not at the next wait for events.
-    while (g_main_context_iteration(nullptr, FALSE)) {}
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
 }
 
 }  // namespace platform

@@ -35,12 +35,13 @@ GtkWidget* addButton(GtkWidget* row, const char* label, int id, BoxState* state)
     gtk_widget_set_size_request(button, 88, -1);
     g_object_set_data(G_OBJECT(button), "quillbox-id", GINT_TO_POINTER(id));
     g_signal_connect(button, "clicked", G_CALLBACK(+[](GtkButton* b, gpointer data) {
-        finish(static_cast<BoxState*>(data), GPOINTER_TO_INT(g_object_get_data(G_OBJECT(b), "quillbox-id")));
-    }), state);
+                         finish(static_cast<BoxState*>(data),
+                                GPOINTER_TO_INT(g_object_get_data(G_OBJECT(b), "quillbox-id")));
+                     }),
+                     state);
     gtk_box_append(GTK_BOX(row), button);
     return button;
 }
-
 
 // The icon beside the text: GtkMessageDialog shows none in GTK 4, so the box
 // draws its own.
@@ -113,18 +114,21 @@ GtkWidget* boxWindow(const Text& title, GtkWindow* owner) {
 // has a way to cancel: the OK box.
 void connectWaysOut(GtkWidget* window, bool yesNo, BoxState* state) {
     g_signal_connect(window, "close-request", G_CALLBACK(+[](GtkWindow*, gpointer data) -> gboolean {
-        auto* s = static_cast<BoxState*>(data);
-        finish(s, s->closeResult);
-        return TRUE;
-    }), state);
+                         auto* s = static_cast<BoxState*>(data);
+                         finish(s, s->closeResult);
+                         return TRUE;
+                     }),
+                     state);
     if (yesNo) return;
     GtkEventController* keys = gtk_event_controller_key_new();
-    g_signal_connect(keys, "key-pressed", G_CALLBACK(+[](GtkEventControllerKey*, guint key, guint, GdkModifierType,
-                                                         gpointer data) -> gboolean {
-        if (key != GDK_KEY_Escape) return FALSE;
-        finish(static_cast<BoxState*>(data), kIdOk);
-        return TRUE;
-    }), state);
+    g_signal_connect(
+        keys, "key-pressed",
+        G_CALLBACK(+[](GtkEventControllerKey*, guint key, guint, GdkModifierType, gpointer data) -> gboolean {
+            if (key != GDK_KEY_Escape) return FALSE;
+            finish(static_cast<BoxState*>(data), kIdOk);
+            return TRUE;
+        }),
+        state);
     gtk_widget_add_controller(window, keys);
 }
 
@@ -170,7 +174,8 @@ BoxAnswer messageBox(const Text& title, const Text& text, BoxFlags flags) {
     for (GtkWidget* widget : disabled) gtk_widget_set_sensitive(widget, TRUE);
     gtk_window_destroy(GTK_WINDOW(window));
     if (owner) gtk_window_present(owner);
-    while (g_main_context_iteration(nullptr, FALSE)) {}
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
     g_main_loop_unref(state.loop);
     return static_cast<BoxAnswer>(state.result);
 }

@@ -22,8 +22,13 @@ bool isSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 bool refusedCharacter(char16_t c, bool allowWildcards) {
     if (c < 0x20) return true;
     switch (c) {
-    case u'<': case u'>': case u':': case u'"': case u'|': return true;
-    case u'*': case u'?': return !allowWildcards;
+    case u'<':
+    case u'>':
+    case u':':
+    case u'"':
+    case u'|': return true;
+    case u'*':
+    case u'?': return !allowWildcards;
     default: return false;
     }
 }
@@ -47,20 +52,6 @@ bool appendComponents(const Text& rest, std::string& out, bool allowWildcards) {
         start = end + 1;
     }
     return true;
-}
-
-// Wildcard match of FindFirstFileW: "*" any run, "?" one character, case-insensitive.
-bool wildcardMatch(const char16_t* pattern, const char16_t* name) {
-    if (*pattern == 0) return *name == 0;
-    if (*pattern == u'*') {
-        for (const char16_t* p = name;; ++p) {
-            if (wildcardMatch(pattern + 1, p)) return true;
-            if (*p == 0) return false;
-        }
-    }
-    if (*name == 0) return false;
-    if (*pattern != u'?' && asciiLower(*pattern) != asciiLower(*name)) return false;
-    return wildcardMatch(pattern + 1, name + 1);
 }
 
 // Share modes are emulated with open-file-description locks on bytes far past
@@ -97,8 +88,8 @@ bool claimShare(int fd, bool write, Share share) {
     if (write && markHeldByOthers(fd, kDeniesWrite)) return false;
     if (deniesRead && markHeldByOthers(fd, kHasRead)) return false;
     if (markHeldByOthers(fd, kHasWrite)) return false;  // both modes deny write
-    return setMark(fd, kHasRead) && (!write || setMark(fd, kHasWrite)) &&
-           (!deniesRead || setMark(fd, kDeniesRead)) && setMark(fd, kDeniesWrite);
+    return setMark(fd, kHasRead) && (!write || setMark(fd, kHasWrite)) && (!deniesRead || setMark(fd, kDeniesRead)) &&
+           setMark(fd, kDeniesWrite);
 }
 
 int openShared(const Text& path, int flags, bool write, Share share) {
@@ -119,7 +110,7 @@ int openShared(const Text& path, int flags, bool write, Share share) {
 bool nativePath(const Text& path, std::string& out, bool allowWildcards) {
     out.clear();
     if (path.empty()) return false;
-    if (path[0] == u'/' ) {
+    if (path[0] == u'/') {
         out = "/";
         return appendComponents(path.substr(1), out, allowWildcards);
     }

@@ -124,7 +124,8 @@ void waitUntilMapped(GtkWindow* window) {
     for (int i = 0; i < 200 && !gtk_widget_get_mapped(GTK_WIDGET(window)); ++i) {
         g_main_context_iteration(nullptr, TRUE);
     }
-    while (g_main_context_iteration(nullptr, FALSE)) {}
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
 }
 
 void centreWindow(GtkWindow* window, GtkWindow* owner) {

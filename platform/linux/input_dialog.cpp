@@ -142,14 +142,9 @@ gboolean shortcutKey(GtkEventControllerKey*, guint key, guint, GdkModifierType m
     switch (key) {
     case GDK_KEY_Return:
     case GDK_KEY_KP_Enter:
-    case GDK_KEY_ISO_Enter:
-        finish(state, true);
-        return TRUE;
-    case GDK_KEY_Escape:
-        finish(state, false);
-        return TRUE;
-    default:
-        return FALSE;
+    case GDK_KEY_ISO_Enter: finish(state, true); return TRUE;
+    case GDK_KEY_Escape: finish(state, false); return TRUE;
+    default: return FALSE;
     }
 }
 
@@ -183,10 +178,12 @@ void addDialogStyle(GdkDisplay* display) {
     if (added) return;
     added = true;
     GtkCssProvider* css = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(css,
+    gtk_css_provider_load_from_data(
+        css,
         "window.quillbox-input { background-color: @theme_bg_color; }\n"
         "window.quillbox-input entry { min-height: 0; padding-top: 0; padding-bottom: 0; }\n"
-        "window.quillbox-input button { min-height: 0; min-width: 0; padding: 0 4px; }\n", -1);
+        "window.quillbox-input button { min-height: 0; min-width: 0; padding: 0 4px; }\n",
+        -1);
     gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(css),
                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(css);
@@ -207,7 +204,6 @@ void place(GtkWidget* fixed, GtkWidget* control, const DialogRect& rect) {
     gtk_widget_set_size_request(control, rect.width, rect.height);
     gtk_fixed_put(GTK_FIXED(fixed), control, rect.x, rect.y);
 }
-
 
 // The dialog window: a title bar and nothing else (no close, minimise or
 // maximise button, no sizing border), a tool window over its owner.
@@ -260,12 +256,12 @@ void addButtons(GtkWidget* fixed, const InputDialogLayout& layout, DialogState* 
     // In the desktop's language, as the system's own dialogs label them.
     GtkWidget* ok = stockButton("_OK");
     GtkWidget* cancel = stockButton("_Cancel");
-    g_signal_connect(ok, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
-        finish(static_cast<DialogState*>(data), true);
-    }), state);
-    g_signal_connect(cancel, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
-        finish(static_cast<DialogState*>(data), false);
-    }), state);
+    g_signal_connect(ok, "clicked",
+                     G_CALLBACK(+[](GtkButton*, gpointer data) { finish(static_cast<DialogState*>(data), true); }),
+                     state);
+    g_signal_connect(cancel, "clicked",
+                     G_CALLBACK(+[](GtkButton*, gpointer data) { finish(static_cast<DialogState*>(data), false); }),
+                     state);
     place(fixed, ok, layout.ok);
     place(fixed, cancel, layout.cancel);
 }
@@ -277,16 +273,16 @@ GtkEventController* connectWaysOut(GtkWidget* window, DialogState* state) {
     g_signal_connect(keys, "key-pressed", G_CALLBACK(shortcutKey), state);
     gtk_widget_add_controller(window, keys);
     g_signal_connect(window, "close-request", G_CALLBACK(+[](GtkWindow*, gpointer data) -> gboolean {
-        finish(static_cast<DialogState*>(data), false);
-        return TRUE;  // the dialog is destroyed by inputDialog
-    }), state);
+                         finish(static_cast<DialogState*>(data), false);
+                         return TRUE;  // the dialog is destroyed by inputDialog
+                     }),
+                     state);
     return keys;
 }
 
 }  // namespace
 
-Text inputDialog(const Text& title, const Text& message, int width, const Text& defaultText,
-                 const Text& cancelValue) {
+Text inputDialog(const Text& title, const Text& message, int width, const Text& defaultText, const Text& cancelValue) {
     // Without a display no window can be created, and there is no owner.
     if (!ensureGtk()) return cancelValue;
     GtkWindow* owner = foregroundWindow();
@@ -318,7 +314,8 @@ Text inputDialog(const Text& title, const Text& message, int width, const Text& 
     if (owner) gtk_window_present(owner);
     gtk_window_destroy(GTK_WINDOW(window));
     if (owner) gtk_widget_set_sensitive(GTK_WIDGET(owner), TRUE);
-    while (g_main_context_iteration(nullptr, FALSE)) {}
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
     g_main_loop_unref(state.loop);
     return state.outcome.result(cancelValue);
 }

@@ -35,7 +35,10 @@ bool findProgram(const Text& program, std::string& out) {
     std::string name;
     if (!nativePath(program, name)) return false;
     const std::string own = moduleFolder() + "/" + name;
-    if (isExecutableFile(own)) { out = own; return true; }
+    if (isExecutableFile(own)) {
+        out = own;
+        return true;
+    }
     const char* path = getenv("PATH");
     std::string dirs = path ? path : "/usr/bin:/bin";
     size_t start = 0;
@@ -45,7 +48,10 @@ bool findProgram(const Text& program, std::string& out) {
         const std::string dir = dirs.substr(start, end - start);
         if (!dir.empty() && dir[0] == '/') {
             const std::string candidate = dir + "/" + name;
-            if (isExecutableFile(candidate) && access(candidate.c_str(), X_OK) == 0) { out = candidate; return true; }
+            if (isExecutableFile(candidate) && access(candidate.c_str(), X_OK) == 0) {
+                out = candidate;
+                return true;
+            }
         }
         start = end + 1;
     }
@@ -78,8 +84,8 @@ bool findProgram(const Text& program, std::string& out) {
 // Starts a program. With detach the program is left to run on its own: an
 // intermediate child forks it and exits, so no zombie stays behind for a
 // start nobody waits for. Returns the pid (0 when detached), or -1.
-int spawn(const std::string& program, const std::vector<std::string>& args, const std::string& workdir,
-          int outFd, bool detach) {
+int spawn(const std::string& program, const std::vector<std::string>& args, const std::string& workdir, int outFd,
+          bool detach) {
     int errorPipe[2];
     if (pipe2(errorPipe, O_CLOEXEC) != 0) return -1;
     const pid_t pid = fork();
@@ -115,12 +121,14 @@ int spawn(const std::string& program, const std::vector<std::string>& args, cons
     ::close(errorPipe[0]);
     if (detach) {
         int status;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
     }
     if (got > 0) {
         if (!detach) {
             int status;
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
         }
         return -1;
     }
@@ -134,7 +142,6 @@ std::vector<std::string> toUtf8(const std::vector<Text>& args) {
 }
 
 }  // namespace
-
 
 Process::~Process() { close(); }
 
@@ -218,7 +225,8 @@ void Process::terminate() {
     kill(-pid_, SIGKILL);
     kill(pid_, SIGKILL);
     int status;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
     ended_ = true;
 }
 

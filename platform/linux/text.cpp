@@ -8,10 +8,9 @@ namespace {
 // Windows-1252 positions 0x80..0x9F. The five unassigned bytes map to the C1
 // control of the same value, as MultiByteToWideChar does.
 const char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
 void appendCodePoint(Text& out, char32_t c) {
@@ -41,13 +40,17 @@ Text utf8ToText(const std::string& bytes) {
         int length = 0;
         char32_t c = 0;
         unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-        if (b >= 0xC2 && b <= 0xDF) { length = 2; c = b & 0x1F; }
-        else if (b >= 0xE0 && b <= 0xEF) {
-            length = 3; c = b & 0x0F;
+        if (b >= 0xC2 && b <= 0xDF) {
+            length = 2;
+            c = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+            c = b & 0x0F;
             if (b == 0xE0) lo = 0xA0;
             if (b == 0xED) hi = 0x9F;  // no surrogates
         } else if (b >= 0xF0 && b <= 0xF4) {
-            length = 4; c = b & 0x07;
+            length = 4;
+            c = b & 0x07;
             if (b == 0xF0) lo = 0x90;
             if (b == 0xF4) hi = 0x8F;
         }
@@ -60,10 +63,16 @@ Text utf8ToText(const std::string& bytes) {
         size_t j = 1;
         bool ok = true;
         for (; j < static_cast<size_t>(length); ++j) {
-            if (i + j >= n) { ok = false; break; }
+            if (i + j >= n) {
+                ok = false;
+                break;
+            }
             const unsigned char t = static_cast<unsigned char>(bytes[i + j]);
             const unsigned char tlo = j == 1 ? lo : 0x80, thi = j == 1 ? hi : 0xBF;
-            if (t < tlo || t > thi) { ok = false; break; }
+            if (t < tlo || t > thi) {
+                ok = false;
+                break;
+            }
             c = (c << 6) | (t & 0x3F);
         }
         if (!ok) {
@@ -130,7 +139,10 @@ std::string textToAnsi(const Text& text) {
         }
         char mapped = '?';
         for (int k = 0; k < 32; ++k) {
-            if (kCp1252High[k] == c) { mapped = static_cast<char>(0x80 + k); break; }
+            if (kCp1252High[k] == c) {
+                mapped = static_cast<char>(0x80 + k);
+                break;
+            }
         }
         // A surrogate pair is one character and becomes one "?".
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) ++i;

@@ -20,10 +20,11 @@ NativeWindow createMainWindow(const Text& title, int clientWidth, int clientHeig
     gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
     g_object_set_data(G_OBJECT(window), "quillbox-dpi", GINT_TO_POINTER(dpi));
     g_signal_connect(window, "close-request", G_CALLBACK(+[](GtkWindow* w, gpointer) -> gboolean {
-        g_object_set_data(G_OBJECT(w), "quillbox-closed", GINT_TO_POINTER(1));
-        closeOpenMessageBoxes();
-        return TRUE;  // the program ends; nothing is torn down one by one
-    }), nullptr);
+                         g_object_set_data(G_OBJECT(w), "quillbox-closed", GINT_TO_POINTER(1));
+                         closeOpenMessageBoxes();
+                         return TRUE;  // the program ends; nothing is torn down one by one
+                     }),
+                     nullptr);
     gtk_window_present(GTK_WINDOW(window));
     centreWindow(GTK_WINDOW(window), nullptr);
     return window;
@@ -65,7 +66,8 @@ void serveEvents(int maxWaitMilliseconds) {
         // The timeout only bounds the wait; the iteration returns early for
         // any event, or for wakeEventLoop.
         GSource* timeout = g_timeout_source_new(static_cast<guint>(maxWaitMilliseconds));
-        g_source_set_callback(timeout, +[](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr, nullptr);
+        g_source_set_callback(
+            timeout, +[](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr, nullptr);
         g_source_attach(timeout, nullptr);
         g_main_context_iteration(nullptr, TRUE);
         g_source_destroy(timeout);
@@ -74,7 +76,8 @@ void serveEvents(int maxWaitMilliseconds) {
     // Bounded, so that a source that is always ready (a frame clock) cannot
     // keep the caller from looking at its work.
     const gint64 until = g_get_monotonic_time() + 20000;
-    while (g_main_context_iteration(nullptr, FALSE) && g_get_monotonic_time() < until) {}
+    while (g_main_context_iteration(nullptr, FALSE) && g_get_monotonic_time() < until) {
+    }
 }
 
 void wakeEventLoop() { g_main_context_wakeup(nullptr); }

@@ -15,7 +15,8 @@ DWORD shareMode(Share share) { return share == Share::Read ? FILE_SHARE_READ : 0
 
 HANDLE openFile(const Text& path, DWORD access, Share share, DWORD disposition) {
     if (path.empty()) return nullptr;
-    HANDLE file = CreateFileW(wide(path), access, shareMode(share), nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(wide(path), access, shareMode(share), nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     return file == INVALID_HANDLE_VALUE ? nullptr : file;
 }
 
@@ -112,9 +113,9 @@ bool findEntries(const Text& pattern, std::vector<FindEntry>& entries) {
         FindEntry entry;
         entry.name = Text(reinterpret_cast<const char16_t*>(data.cFileName));
         entry.isDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        entry.size = entry.isDirectory ? 0
-                                       : static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) |
-                                                              data.nFileSizeLow);
+        entry.size = entry.isDirectory
+                         ? 0
+                         : static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
         entries.push_back(std::move(entry));
     } while (FindNextFileW(search, &data));
     FindClose(search);

@@ -23,8 +23,8 @@ Text systemButtonLabel(int command, const Text& fallback) {
     // but the SDK headers do not all declare it.
     using GetString = const wchar_t*(WINAPI*)(UINT);
     HMODULE user32 = GetModuleHandleW(L"user32.dll");
-    auto getString = user32 ? reinterpret_cast<GetString>(reinterpret_cast<void*>(GetProcAddress(user32, "MB_GetString")))
-                            : nullptr;
+    auto getString =
+        user32 ? reinterpret_cast<GetString>(reinterpret_cast<void*>(GetProcAddress(user32, "MB_GetString"))) : nullptr;
     const wchar_t* label = getString && command > 0 ? getString(static_cast<UINT>(command - 1)) : nullptr;
     // Some implementations hand out the string inside the resource table,
     // where no zero ends it but the next string's length (a small number)

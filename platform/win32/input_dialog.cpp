@@ -29,7 +29,8 @@ void finish(DialogState* state, bool accepted) {
     const int length = GetWindowTextLengthW(state->edit);
     std::wstring buffer(static_cast<size_t>(length) + 1, L'\0');
     const int got = GetWindowTextW(state->edit, &buffer[0], length + 1);
-    state->outcome.text = Text(reinterpret_cast<const char16_t*>(buffer.data()), static_cast<size_t>(got > 0 ? got : 0));
+    state->outcome.text =
+        Text(reinterpret_cast<const char16_t*>(buffer.data()), static_cast<size_t>(got > 0 ? got : 0));
 }
 
 LRESULT CALLBACK dialogProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -43,13 +44,9 @@ LRESULT CALLBACK dialogProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         if (!state) break;
         switch (LOWORD(wParam)) {
         case kOkButton:
-        case kReturnCommand:
-            finish(state, true);
-            return 0;
+        case kReturnCommand: finish(state, true); return 0;
         case kCancelButton:
-        case kEscapeCommand:
-            finish(state, false);
-            return 0;
+        case kEscapeCommand: finish(state, false); return 0;
         }
         break;
     case WM_CLOSE:
@@ -80,17 +77,17 @@ int measureMessage(HFONT font, const Text& message, int widthPixels) {
     return rect.bottom - rect.top;
 }
 
-void addControls(HWND dialog, const InputDialogLayout& layout, const Text& message, const Text& defaultText,
-                 HFONT font, DialogState& state) {
+void addControls(HWND dialog, const InputDialogLayout& layout, const Text& message, const Text& defaultText, HFONT font,
+                 DialogState& state) {
     addControl(dialog, 0, L"STATIC", message, SS_LEFT | SS_NOPREFIX, layout.message, -1, font);
     state.edit = addControl(dialog, WS_EX_CLIENTEDGE, L"EDIT", defaultText, ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP,
                             layout.edit, 3, font);
     SendMessageW(state.edit, EM_LIMITTEXT, kMaxEntryLength, 0);
     // Labelled as the system labels its own message boxes' buttons.
-    addControl(dialog, 0, L"BUTTON", systemButtonLabel(IDOK, u"OK"), BS_PUSHBUTTON | WS_TABSTOP, layout.ok,
-               kOkButton, font);
-    addControl(dialog, 0, L"BUTTON", systemButtonLabel(IDCANCEL, u"Cancel"), BS_PUSHBUTTON | WS_TABSTOP,
-               layout.cancel, kCancelButton, font);
+    addControl(dialog, 0, L"BUTTON", systemButtonLabel(IDOK, u"OK"), BS_PUSHBUTTON | WS_TABSTOP, layout.ok, kOkButton,
+               font);
+    addControl(dialog, 0, L"BUTTON", systemButtonLabel(IDCANCEL, u"Cancel"), BS_PUSHBUTTON | WS_TABSTOP, layout.cancel,
+               kCancelButton, font);
 }
 
 // The accelerators come before the focused control, so Return confirms even
@@ -122,8 +119,7 @@ bool waitForOutcome(HWND dialog, const DialogState& state, int& quitCode) {
 
 }  // namespace
 
-Text inputDialog(const Text& title, const Text& message, int width, const Text& defaultText,
-                 const Text& cancelValue) {
+Text inputDialog(const Text& title, const Text& message, int width, const Text& defaultText, const Text& cancelValue) {
     HWND owner = foregroundWindowOfProcess();
     if (owner) EnableWindow(owner, FALSE);
 

@@ -17,9 +17,10 @@ void restrictLibrarySearch() {
     // run time, since a Vista without that update lacks the function.
     using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
     const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-    const auto setDefaultDirectories = kernel ? reinterpret_cast<SetDefaultDllDirectoriesFunction>(
-                                                    reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")))
-                                              : nullptr;
+    const auto setDefaultDirectories =
+        kernel ? reinterpret_cast<SetDefaultDllDirectoriesFunction>(
+                     reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")))
+               : nullptr;
     if (setDefaultDirectories) setDefaultDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     // Without it, this at least takes the current folder out of the order
     // (the program's own folder stays first there, which nothing can change).

@@ -107,9 +107,9 @@ bool Process::start(const Text& commandLine, const Text& workingDirectory, bool 
     // CreateProcessW may write into the command line.
     std::wstring line(reinterpret_cast<const wchar_t*>(commandLine.c_str()), commandLine.size());
     PROCESS_INFORMATION info = {};
-    const BOOL started = CreateProcessW(wide(application), &line[0], nullptr, nullptr, captureOutput ? TRUE : FALSE,
-                                        flags, nullptr, workingDirectory.empty() ? nullptr : wide(workingDirectory),
-                                        &startup, &info);
+    const BOOL started =
+        CreateProcessW(wide(application), &line[0], nullptr, nullptr, captureOutput ? TRUE : FALSE, flags, nullptr,
+                       workingDirectory.empty() ? nullptr : wide(workingDirectory), &startup, &info);
     if (writeEnd) CloseHandle(writeEnd);
     if (!started) {
         if (readEnd) CloseHandle(readEnd);

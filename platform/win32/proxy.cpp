@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/common.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -54,21 +55,13 @@ const WinHttp& winHttp() {
     return api;
 }
 
+// The one ANSI conversion of the platform layer, in the wide strings WinHTTP takes.
 std::wstring toWide(const std::string& ansi) {
-    if (ansi.empty()) return std::wstring();
-    const int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), &out[0], n);
-    return out;
+    const Text text = ansiToText(ansi);
+    return std::wstring(text.begin(), text.end());
 }
 
-std::string toAnsi(const std::wstring& wide) {
-    if (wide.empty()) return std::string();
-    const int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), &out[0], n, nullptr, nullptr);
-    return out;
-}
+std::string toAnsi(const std::wstring& wide) { return textToAnsi(Text(wide.begin(), wide.end())); }
 
 std::wstring lower(std::wstring text) {
     for (wchar_t& c : text) c = static_cast<wchar_t>(towlower(c));
@@ -94,31 +87,6 @@ std::vector<std::wstring> entries(const std::wstring& list) {
     return out;
 }
 
-void schemeAndHost(const std::wstring& url, std::wstring& scheme, std::wstring& host) {
-    const size_t colon = url.find(L"://");
-    scheme = colon == std::wstring::npos ? L"http" : lower(url.substr(0, colon));
-    size_t start = colon == std::wstring::npos ? 0 : colon + 3;
-    size_t end = url.find_first_of(L"/?#", start);
-    if (end == std::wstring::npos) end = url.size();
-    const size_t at = url.rfind(L'@', end);
-    if (at != std::wstring::npos && at >= start) start = at + 1;
-    const std::wstring authority = url.substr(start, end - start);
-    if (!authority.empty() && authority[0] == L'[') {
-        host = authority.substr(1, authority.find(L']') - 1);
-    } else {
-        host = authority.substr(0, authority.find(L':'));
-    }
-    host = lower(host);
-}
-
-// "*" and "?" wildcards, case-insensitive, as the bypass list uses them.
-bool wildcardMatch(const wchar_t* pattern, const wchar_t* text) {
-    if (*pattern == 0) return *text == 0;
-    if (*pattern == L'*') return wildcardMatch(pattern + 1, text) || (*text && wildcardMatch(pattern, text + 1));
-    if (*text == 0) return false;
-    return (*pattern == L'?' || *pattern == *text) && wildcardMatch(pattern + 1, text + 1);
-}
-
 // The bypass list: host patterns, and "<local>" for names without a dot.
 bool bypassed(const std::wstring& host, const std::wstring& list) {
     for (const std::wstring& entry : entries(lower(list))) {
@@ -129,7 +97,9 @@ bool bypassed(const std::wstring& host, const std::wstring& list) {
         std::wstring pattern = entry;
         const size_t scheme = pattern.find(L"://");
         if (scheme != std::wstring::npos) pattern = pattern.substr(scheme + 3);
-        if (wildcardMatch(pattern.c_str(), host.c_str())) return true;
+        if (wildcardMatch(Text(pattern.begin(), pattern.end()).c_str(), Text(host.begin(), host.end()).c_str())) {
+            return true;
+        }
     }
     return false;
 }
@@ -188,6 +158,8 @@ std::vector<std::string> lookup(const std::wstring& url) {
     }
     std::wstring scheme, host;
     schemeAndHost(url, scheme, host);
+    scheme = lower(scheme);
+    host = lower(host);
     const std::wstring manual = config.lpszProxy ? config.lpszProxy : L"";
     const std::wstring bypass = config.lpszProxyBypass ? config.lpszProxyBypass : L"";
     std::vector<std::string> proxies;

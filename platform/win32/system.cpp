@@ -14,9 +14,7 @@ namespace platform {
 
 namespace {
 
-Text fromWide(const wchar_t* text, size_t length) {
-    return Text(reinterpret_cast<const char16_t*>(text), length);
-}
+Text fromWide(const wchar_t* text, size_t length) { return Text(reinterpret_cast<const char16_t*>(text), length); }
 
 }  // namespace
 

@@ -103,10 +103,10 @@ NativeWindow createContainer(NativeWindow parent, int x, int y, int width, int h
     state->resizedContext = nullptr;
     state->activated = nullptr;
     state->activatedContext = nullptr;
-    HWND container = CreateWindowExW(
-        0, kContainerClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, MulDiv(x, state->dpiX, 96),
-        MulDiv(y, state->dpiY, 96), MulDiv(width, state->dpiX, 96), MulDiv(height, state->dpiY, 96),
-        static_cast<HWND>(parent), nullptr, programInstance(), state);
+    HWND container =
+        CreateWindowExW(0, kContainerClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, MulDiv(x, state->dpiX, 96),
+                        MulDiv(y, state->dpiY, 96), MulDiv(width, state->dpiX, 96), MulDiv(height, state->dpiY, 96),
+                        static_cast<HWND>(parent), nullptr, programInstance(), state);
     if (!container) {
         delete state;
         return nullptr;

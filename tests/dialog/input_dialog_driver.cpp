@@ -36,16 +36,20 @@ bool gLineArrived = false;
 
 void waitForLineAndFocus(GtkWindow* owner) {
     GIOChannel* input = g_io_channel_unix_new(0);
-    g_io_add_watch(input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP), +[](GIOChannel*, GIOCondition, gpointer) -> gboolean {
-        gLineArrived = true;
-        return FALSE;
-    }, nullptr);
+    g_io_add_watch(
+        input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP),
+        +[](GIOChannel*, GIOCondition, gpointer) -> gboolean {
+            gLineArrived = true;
+            return FALSE;
+        },
+        nullptr);
     while (!gLineArrived) g_main_context_iteration(nullptr, TRUE);
     // The focus was given before the line was sent; its event may still be on
     // its way.
     for (int i = 0; i < 100 && !gtk_window_is_active(owner); ++i) {
         g_usleep(20000);
-        while (g_main_context_iteration(nullptr, FALSE)) {}
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
     }
     g_io_channel_unref(input);
 }
@@ -112,16 +116,32 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : "";
-        if (arg == "--owner") { withOwner = true; continue; }
-        if (arg == "--labels") { g_timeout_add(50, reportButtonLabels, nullptr); continue; }
-        if (arg == "--title") title = value;
-        else if (arg == "--message") message = value;
-        else if (arg == "--width") width = atoi(value);
-        else if (arg == "--default") defaultText = value;
-        else if (arg == "--default-length") defaultText.assign(strtoul(value, nullptr, 10), 'x');
-        else if (arg == "--cancel") cancel = value;
-        else if (arg == "--box") boxFlags = atoi(value);
-        else { fprintf(stderr, "unknown option %s\n", arg.c_str()); return 2; }
+        if (arg == "--owner") {
+            withOwner = true;
+            continue;
+        }
+        if (arg == "--labels") {
+            g_timeout_add(50, reportButtonLabels, nullptr);
+            continue;
+        }
+        if (arg == "--title")
+            title = value;
+        else if (arg == "--message")
+            message = value;
+        else if (arg == "--width")
+            width = atoi(value);
+        else if (arg == "--default")
+            defaultText = value;
+        else if (arg == "--default-length")
+            defaultText.assign(strtoul(value, nullptr, 10), 'x');
+        else if (arg == "--cancel")
+            cancel = value;
+        else if (arg == "--box")
+            boxFlags = atoi(value);
+        else {
+            fprintf(stderr, "unknown option %s\n", arg.c_str());
+            return 2;
+        }
         ++i;
     }
 
@@ -136,9 +156,10 @@ int main(int argc, char** argv) {
         auto* owner = static_cast<GtkWindow*>(platform::createMainWindow(u"input-dialog-owner", 800, 600));
         if (!owner) return 1;
         g_signal_connect(owner, "notify::sensitive", G_CALLBACK(+[](GObject* window, GParamSpec*, gpointer) {
-            printf("OWNER SENSITIVE %d\n", gtk_widget_get_sensitive(GTK_WIDGET(window)) ? 1 : 0);
-            fflush(stdout);
-        }), nullptr);
+                             printf("OWNER SENSITIVE %d\n", gtk_widget_get_sensitive(GTK_WIDGET(window)) ? 1 : 0);
+                             fflush(stdout);
+                         }),
+                         nullptr);
         printf("OWNER READY\n");
         fflush(stdout);
         waitForLineAndFocus(owner);

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const Text plain = assemblePage(u"{}", u"en");
     const Text list = platform::utf8ToText(std::string(reinterpret_cast<const char*>(data), size));
     const Text page = assemblePage(list, u"en");
-    if (count(page, u"<") != count(plain, u"<")) abort();  // no markup from the list
+    if (count(page, u"<") != count(plain, u"<")) abort();       // no markup from the list
     if (page.size() + 2 < plain.size() + list.size()) abort();  // nothing of the list is lost
     return 0;
 }

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/catalogue.h"
-#include "app/values.h"
+#include "base/catalogue.h"
+#include "base/values.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = [] {

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/catalogue.h"
-#include "app/values.h"
+#include "base/catalogue.h"
+#include "base/values.h"
 #include "net/proxy_settings.h"
 #include "tests/support/scripted_gui.h"
 

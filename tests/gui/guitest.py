@@ -8,8 +8,11 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from xsession import Clipboard, check, clipboard, fail, free_port, xdotool  # noqa: E402,F401
+from xsession import fail, free_port, xdotool  # noqa: E402,F401
 import xsession  # noqa: E402
+
+# Used by the tests as this module's own.
+Clipboard, check, clipboard = xsession.Clipboard, xsession.check, xsession.clipboard
 
 BUILD = os.environ.get("QUILLBOX_BUILD", os.path.abspath("build"))
 SOURCE = os.environ.get("QUILLBOX_SOURCE", os.path.abspath("."))

@@ -5,7 +5,6 @@ a subject that holds the maker's name only inside another field
 busy overlay goes away once the handler has replied."""
 import json
 import os
-import stat
 import time
 
 import guitest as g

@@ -19,9 +19,7 @@ std::string readFile(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
-std::string source(const std::string& relative) {
-    return readFile(std::string(QUILLBOX_SOURCE_DIR) + "/" + relative);
-}
+std::string source(const std::string& relative) { return readFile(std::string(QUILLBOX_SOURCE_DIR) + "/" + relative); }
 
 std::string pageFor(const std::string& list, const std::string& language) {
     return platform::textToUtf8(assemblePage(platform::utf8ToText(list), platform::utf8ToText(language)));
@@ -46,8 +44,7 @@ const char* const kPlaceholders[] = {
     "// lang_inc",       "// i18n_inc",   "// code_inc", "// code_upd",
 };
 
-const char kBlocker[] =
-    "$('body,html').on('contextmenu', function(e) { e.stopPropagation(); return false; } );";
+const char kBlocker[] = "$('body,html').on('contextmenu', function(e) { e.stopPropagation(); return false; } );";
 
 TEST(PageAssembly, ScriptElementRunsTheDeclarationsLibraryAndScriptsInOrder) {
     const std::string page = pageFor("{}", "de");
@@ -120,8 +117,7 @@ TEST(PageAssembly, UpdateListIsInsertedLastWithLessThanEscaped) {
 // ---- the logo -------------------------------------------------------------
 
 std::string base64Decode(const std::string& text) {
-    static const std::string alphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     uint32_t buffer = 0;
     int bits = 0;
@@ -158,8 +154,8 @@ TEST(PageLogo, IsA256SquareRgbaPngInTheStyleSheetAndBesideTheProgram) {
     EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
     EXPECT_EQ(bigEndian32(png, 8), 13u);  // IHDR comes first, 13 bytes long
     EXPECT_EQ(png.substr(12, 4), "IHDR");
-    EXPECT_EQ(bigEndian32(png, 16), 256u);  // width
-    EXPECT_EQ(bigEndian32(png, 20), 256u);  // height
+    EXPECT_EQ(bigEndian32(png, 16), 256u);              // width
+    EXPECT_EQ(bigEndian32(png, 20), 256u);              // height
     EXPECT_EQ(static_cast<unsigned char>(png[24]), 8);  // bits per channel
     EXPECT_EQ(static_cast<unsigned char>(png[25]), 6);  // RGB with alpha
     EXPECT_EQ(static_cast<unsigned char>(png[28]), 0);  // not interlaced

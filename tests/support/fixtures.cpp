@@ -56,13 +56,17 @@ EnvGuard::EnvGuard(const char* name, const char* value) : name_(name) {
     const char* old = getenv(name);
     had_ = old != nullptr;
     if (old) old_ = old;
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
+    if (value)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
 }
 
 EnvGuard::~EnvGuard() {
-    if (had_) setenv(name_.c_str(), old_.c_str(), 1);
-    else unsetenv(name_.c_str());
+    if (had_)
+        setenv(name_.c_str(), old_.c_str(), 1);
+    else
+        unsetenv(name_.c_str());
 }
 
 FixtureDrive::FixtureDrive() : root_(freshFolder("drive")) { platform::setDriveCFolder(root_); }

@@ -1,7 +1,7 @@
 #include "tests/support/process_values.h"
 
-#include "app/catalogue.h"
-#include "app/values.h"
+#include "base/catalogue.h"
+#include "base/values.h"
 #include "net/proxy_settings.h"
 #include "tests/support/scripted_gui.h"
 

@@ -30,10 +30,10 @@ void childEnded(GPid, gint waitStatus, gpointer) {
 
 void nameAcquired(GDBusConnection*, const char*, gpointer) {
     GPid child;
-    if (!g_spawn_async(nullptr, command, nullptr,
-                       static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_SEARCH_PATH |
-                                                G_SPAWN_CHILD_INHERITS_STDIN),
-                       nullptr, nullptr, &child, nullptr)) {
+    if (!g_spawn_async(
+            nullptr, command, nullptr,
+            static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_SEARCH_PATH | G_SPAWN_CHILD_INHERITS_STDIN),
+            nullptr, nullptr, &child, nullptr)) {
         g_main_loop_quit(loop);
         return;
     }
@@ -59,8 +59,8 @@ int main(int argc, char** argv) {
     }
     command = argv + 1;
     loop = g_main_loop_new(nullptr, FALSE);
-    g_bus_own_name(G_BUS_TYPE_SESSION, "org.gtk.GLib.PACRunner", G_BUS_NAME_OWNER_FLAGS_NONE, busAcquired,
-                   nameAcquired, nameLost, nullptr, nullptr);
+    g_bus_own_name(G_BUS_TYPE_SESSION, "org.gtk.GLib.PACRunner", G_BUS_NAME_OWNER_FLAGS_NONE, busAcquired, nameAcquired,
+                   nameLost, nullptr, nullptr);
     g_main_loop_run(loop);
     return status;
 }

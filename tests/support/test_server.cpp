@@ -55,7 +55,8 @@ bool ServerProcess::launch(const std::vector<std::string>& argv, int port) {
 }
 
 HttpTestServer::HttpTestServer(const std::string& root, double stallSeconds, const std::string& tlsCert) {
-    std::vector<std::string> argv = {"python3", QUILLBOX_SOURCE_DIR "/tools/testserver.py", "--root", root,
+    std::vector<std::string> argv = {"python3",         QUILLBOX_SOURCE_DIR "/tools/testserver.py",
+                                     "--root",          root,
                                      "--stall-seconds", std::to_string(stallSeconds)};
     if (!tlsCert.empty()) argv.insert(argv.end(), {"--tls-cert", tlsCert});
     launch(argv, 0);

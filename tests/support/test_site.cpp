@@ -48,9 +48,7 @@ TestSite::TestSite() {
 
 TestSite::~TestSite() = default;
 
-std::string TestSite::url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-}
+std::string TestSite::url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
 
 std::string TestSite::file(const std::string& name) const { return root_ + (kWindowsLayer ? "\\" : "/") + name; }
 

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/catalogue.h"
-#include "app/values.h"
+#include "base/catalogue.h"
+#include "base/values.h"
 #include "net/http_transfer.h"
 #include "net/proxy_settings.h"
 #include "tests/support/scripted_gui.h"

@@ -1,10 +1,9 @@
 // Language choice from the thread locale, and the texts it gives.
 #include <gtest/gtest.h>
 
-#include "app/catalogue.h"
-#include "app/language.h"
-#include "app/message_box.h"
-#include "app/values.h"
+#include "base/catalogue.h"
+#include "base/language.h"
+#include "base/values.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/scripted_gui.h"
 
@@ -55,9 +54,12 @@ TEST_F(Catalogue, LocaleGivesCodeAndTexts) {
 // change. Windows takes it from the user's settings; tests/windows/language.py
 // starts the program under each.
 TEST_F(Catalogue, ThreadLocaleFollowsTheProcessLocale) {
-    struct { const char* lang; unsigned locale; } cases[] = {
+    struct {
+        const char* lang;
+        unsigned locale;
+    } cases[] = {
         {"de_DE.UTF-8", 0x0407}, {"de_CH.UTF-8", 0x0807}, {"fr_FR.UTF-8", 0x040C}, {"fr_CA", 0x0C0C},
-        {"zh_TW.UTF-8", 0x0404}, {"zh_CN.UTF-8", 0x0804}, {"C", 0x0409}, {"xx_YY", 0x0409},
+        {"zh_TW.UTF-8", 0x0404}, {"zh_CN.UTF-8", 0x0804}, {"C", 0x0409},           {"xx_YY", 0x0409},
     };
     EnvGuard all("LC_ALL", nullptr), messages("LC_MESSAGES", nullptr);
     for (const auto& c : cases) {
@@ -88,8 +90,10 @@ TEST_F(Catalogue, PlaceholdersAndEscapes) {
     const Text extract = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN";
     EXPECT_EQ(localizedMessage(u"errUpdateValid", u"<extract>", extract),
               u"No valid JSON file! Maybe the proxy server returned an error?\r"
-              u"The first few received characters were: \"" + extract + u"\"\r"
-              u"Please ask your IT administrator for help.\r\rDo you want me to open the proxy server dialog?");
+              u"The first few received characters were: \"" +
+                  extract +
+                  u"\"\r"
+                  u"Please ask your IT administrator for help.\r\rDo you want me to open the proxy server dialog?");
     // Two pairs, applied in order; an empty find text is no pair.
     EXPECT_EQ(localizedMessage(u"errProxy", u"server", u"host", u"port", u"number"),
               u"Invalid host name or missing number number");
@@ -137,24 +141,6 @@ TEST_F(Catalogue, TextsInEveryLanguage) {
     const Text prompt = localizedMessage(u"askProxyMsg");
     EXPECT_NE(prompt.find(u"\r- http://       - HTTP proxy (default)\r- socks4://   - SOCKS4 proxy\r"), Text::npos);
     EXPECT_NE(prompt.find(u"\r- socks5h:// - SOCKS5 proxy and ask the proxy to do the hostname resolving"), Text::npos);
-}
-
-// MessageBoxW shows at most 65,535 characters; a longer text loses its end.
-TEST(MessageBox, TextLongerThanTheLimitIsCut) {
-    const struct { size_t length; size_t shown; } cases[] = {
-        {0, 0}, {65534, 65534}, {65535, 65535}, {65536, 65534}, {200000, 65534},
-    };
-    for (const auto& c : cases) {
-        scripted::reset();
-        Text text(c.length, u'x');
-        if (c.length > 0) text[c.length - 1] = u'!';  // the end, which a cut text loses
-        showMessageBox(MessageBoxTitle, text, BoxFlags::Ok);
-        ASSERT_EQ(scripted::boxes.size(), 1u);
-        EXPECT_EQ(scripted::boxes[0].text.size(), c.shown) << c.length;
-        EXPECT_EQ(scripted::boxes[0].text, text.substr(0, c.shown)) << c.length;
-        EXPECT_EQ(scripted::boxes[0].title, u"quillbox Setup Selection Tool");
-    }
-    scripted::reset();
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/catalogue.h"
-#include "app/message_box.h"
-#include "app/values.h"
+#include "base/catalogue.h"
+#include "base/message_box.h"
+#include "base/values.h"
 #include "net/http_transfer.h"
 #include "net/proxy_settings.h"
 #include "net/update_list.h"
@@ -84,9 +84,10 @@ TEST_F(Faults, ProxyDown) {
 
 TEST_F(Faults, UntrustedCertificate) {
     const std::string pem = root / "server.pem";
-    const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
-                                "-addext subjectAltName=IP:127.0.0.1 -keyout '" + pem + "' -out '" + pem +
-                                ".crt' 2>/dev/null && cat '" + pem + ".crt' >> '" + pem + "'";
+    const std::string command =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
+        "-addext subjectAltName=IP:127.0.0.1 -keyout '" +
+        pem + "' -out '" + pem + ".crt' 2>/dev/null && cat '" + pem + ".crt' >> '" + pem + "'";
     ASSERT_EQ(system(command.c_str()), 0);
     HttpTestServer https(root.path(), 90.0, pem);
     ASSERT_GT(https.port(), 0);

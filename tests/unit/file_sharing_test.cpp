@@ -51,9 +51,13 @@ TEST(FileSharing, CreateReplacesAndRefusesWhatWindowsRefuses) {
     // A colon inside a name is refused too; on Windows it names a stream of
     // the file before it, which NTFS allows, so only the Linux layer shows it.
 #ifdef _WIN32
-    for (const char* name : {"a<b", "a>b", "a\"b", "a|b", "a?b", "a*b", "a\x01" "b"}) {
+    for (const char* name : {"a<b", "a>b", "a\"b", "a|b", "a?b", "a*b",
+                             "a\x01"
+                             "b"}) {
 #else
-    for (const char* name : {"a<b", "a>b", "a:b", "a\"b", "a|b", "a?b", "a*b", "a\x01" "b"}) {
+    for (const char* name : {"a<b", "a>b", "a:b", "a\"b", "a|b", "a?b", "a*b",
+                             "a\x01"
+                             "b"}) {
 #endif
         EXPECT_FALSE(file.create(T(folder / name), platform::Share::Read)) << name;
         EXPECT_FALSE(fileExists(folder / name)) << name;

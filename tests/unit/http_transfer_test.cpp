@@ -39,7 +39,8 @@ TEST_F(HttpTransfer, BodiesWhateverTheStatus) {
         {"/redirect/5", [](const std::string& b) { return b == "redirected"; }},
         {"/empty", [](const std::string& b) { return b.empty(); }},
         {"/zero", [](const std::string& b) { return b == std::string("{\"a\":1}\0{\"b\":2}", 15); }},
-        {"/bytes/3000000", [](const std::string& b) { return b.size() == 3000000 && b[2999999] == ' ' + 2999999 % 95; }},
+        {"/bytes/3000000",
+         [](const std::string& b) { return b.size() == 3000000 && b[2999999] == ' ' + 2999999 % 95; }},
     };
     for (const Case& c : cases) {
         const auto body = downloadToMemory(T(site.url(c.path)));

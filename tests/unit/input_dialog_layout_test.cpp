@@ -49,17 +49,14 @@ TEST(InputDialogLayout, MeasuredPixelsRoundToTheNearestUnitHalvesUp) {
         int dpi;
         int units;
     } cases[] = {
-        {0, 144, 0},
-        {1, 144, 1},    // 0.67
-        {2, 144, 1},    // 1.33
-        {3, 144, 2},
-        {4, 144, 3},    // 2.67
-        {196, 144, 131},  // 130.67
-        {197, 144, 131},  // 131.33
-        {3, 192, 2},    // 1.5: halves go up
-        {5, 192, 3},    // 2.5
-        {5, 120, 4},
-        {7, 120, 6},    // 5.6
+        {0, 144, 0},     {1, 144, 1},  // 0.67
+        {2, 144, 1},                   // 1.33
+        {3, 144, 2},     {4, 144, 3},  // 2.67
+        {196, 144, 131},               // 130.67
+        {197, 144, 131},               // 131.33
+        {3, 192, 2},                   // 1.5: halves go up
+        {5, 192, 3},                   // 2.5
+        {5, 120, 4},     {7, 120, 6},  // 5.6
         {17, 96, 17},
     };
     for (const Case& c : cases) {
@@ -73,7 +70,7 @@ TEST(InputDialogLayout, EachDirectionScalesByItsOwnDpi) {
     // each value is rounded on its own, as MulDiv rounds it.
     const InputDialogLayout layout = inputDialogLayout(301, 20, 120, 96);
     EXPECT_EQ(layout.messageHeight, 20);
-    EXPECT_EQ(layout.innerWidth, 376);   // 376.25
+    EXPECT_EQ(layout.innerWidth, 376);  // 376.25
     EXPECT_EQ(layout.innerHeight, 116);
     expectRect(layout.ok, 171, 80, 88, 24, "OK");          // 171.25, 87.5 up
     expectRect(layout.cancel, 274, 80, 88, 24, "Cancel");  // 273.75

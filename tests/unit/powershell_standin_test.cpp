@@ -50,7 +50,9 @@ protected:
         result.err = readFile(err);
         return result;
     }
-    std::string command(const std::string& path) { return "Get-AuthenticodeSignature -LiteralPath '" + path + "'" + kPipeline; }
+    std::string command(const std::string& path) {
+        return "Get-AuthenticodeSignature -LiteralPath '" + path + "'" + kPipeline;
+    }
 
     TempFolder folder{"standin"};
     EnvGuard trust{"AUTHENTICODE_TRUST_FILE", signingFixture("trust.pem").c_str()};
@@ -75,7 +77,8 @@ std::string statusOf(const std::vector<std::string>& lines) {
 // the console wrapped them; empty when the report has no such section.
 std::string section(const std::vector<std::string>& lines, const std::string& header) {
     for (size_t i = 0; i + 1 < lines.size(); ++i) {
-        if (lines[i].size() < header.size() || lines[i].compare(lines[i].size() - header.size(), header.size(), header) != 0) {
+        if (lines[i].size() < header.size() ||
+            lines[i].compare(lines[i].size() - header.size(), header.size(), header) != 0) {
             continue;
         }
         std::string text = lines[i + 1].substr(lines[i + 1].find_first_not_of(' '));
@@ -122,7 +125,8 @@ TEST_F(StandIn, ReportsThePrimarySignersCertificate) {
         {"name-umlaut.exe", "Valid", "CN=tolvane\x84 AG, C=DE"},
         {"name-ev.exe", "Valid",
          "CN=tolvane GmbH, OID.1.3.6.1.4.1.311.60.2.1.3=DE, SERIALNUMBER=HRB 123456, OID.2.5.4.15=Private "
-         "Organization, O=tolvane GmbH, STREET=Musterstra\xe1" "e 12, L=M\x81nchen, S=Bayern, C=DE"},
+         "Organization, O=tolvane GmbH, STREET=Musterstra\xe1"
+         "e 12, L=M\x81nchen, S=Bayern, C=DE"},
     };
     for (const Case& c : cases) {
         const Outcome r = run({command(signingFixture(c.fixture))});
@@ -146,7 +150,8 @@ TEST_F(StandIn, TheReportHasPowerShellsShape) {
     EXPECT_EQ(section(lines, "[Thumbprint]").find_first_not_of("0123456789ABCDEF"), std::string::npos);
     EXPECT_EQ(section(lines, "[Thumbprint]").size(), 40u);
     for (const char* date : {"[Not Before]", "[Not After]"}) {
-        EXPECT_TRUE(std::regex_match(section(lines, date), std::regex("[0-9]+/[0-9]+/[0-9]{4} [0-9]+:[0-9]{2}:[0-9]{2} [AP]M")))
+        EXPECT_TRUE(
+            std::regex_match(section(lines, date), std::regex("[0-9]+/[0-9]+/[0-9]{4} [0-9]+:[0-9]{2}:[0-9]{2} [AP]M")))
             << section(lines, date);
     }
     EXPECT_EQ(lines.back(), "");
@@ -186,7 +191,8 @@ TEST_F(StandIn, ReadsTheOneCommandByPowerShellsRules) {
          true},
         {"doubled quotes of all kinds", {command(quoted)}, true},
         {"any letter case, typographic quotes, tabs",
-         {" get-authenticodesignature\t-literalpath \u2018" + plain + "\u2019|format-list -PROPERTY status ,signercertificate "},
+         {" get-authenticodesignature\t-literalpath \u2018" + plain +
+          "\u2019|format-list -PROPERTY status ,signercertificate "},
          true},
         {"no -LiteralPath", {"Get-AuthenticodeSignature '" + plain + "'" + kPipeline}, false},
         {"another parameter", {"Get-AuthenticodeSignature -LiteralPathX '" + plain + "'" + kPipeline}, false},
@@ -195,7 +201,9 @@ TEST_F(StandIn, ReadsTheOneCommandByPowerShellsRules) {
         {"a quote ends the path early", {command(folder / "it's new setup.exe")}, false},
         {"no pipeline", {"Get-AuthenticodeSignature -LiteralPath '" + plain + "'"}, false},
         {"a second statement", {command(plain) + "; Remove-Item x"}, false},
-        {"other properties", {"Get-AuthenticodeSignature -LiteralPath '" + plain + "' | Format-List -property Status"}, false},
+        {"other properties",
+         {"Get-AuthenticodeSignature -LiteralPath '" + plain + "' | Format-List -property Status"},
+         false},
         {"more properties", {command(plain) + ", Path"}, false},
         {"another command", {"Remove-Item -LiteralPath '" + plain + "'"}, false},
         {"nothing", {}, false},
@@ -222,8 +230,10 @@ TEST_F(StandIn, ABrokenCertificateTableIsNeverValid) {
         return bytes;
     };
     // A 32-bit image: its PE header at 0x80, the security directory at 0x118.
-    const uint32_t tableOffset = static_cast<unsigned char>(signed_[0x118]) | static_cast<unsigned char>(signed_[0x119]) << 8;
-    const uint32_t tableSize = static_cast<unsigned char>(signed_[0x11C]) | static_cast<unsigned char>(signed_[0x11D]) << 8;
+    const uint32_t tableOffset = static_cast<unsigned char>(signed_[0x118]) | static_cast<unsigned char>(signed_[0x119])
+                                                                                  << 8;
+    const uint32_t tableSize = static_cast<unsigned char>(signed_[0x11C]) | static_cast<unsigned char>(signed_[0x11D])
+                                                                                << 8;
     ASSERT_EQ(signed_.substr(0x80, 4), std::string("PE\0\0", 4));
     ASSERT_EQ(tableOffset + tableSize, signed_.size());
     struct Case {

@@ -2,9 +2,9 @@
 // what the next prompt offers, answered through the scripted dialog.
 #include <gtest/gtest.h>
 
-#include "app/catalogue.h"
-#include "app/message_box.h"
-#include "app/values.h"
+#include "base/catalogue.h"
+#include "base/message_box.h"
+#include "base/values.h"
 #include "net/proxy_settings.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/process_values.h"
@@ -17,11 +17,11 @@ class ProxyPrompt : public ProcessValuesTest {};
 struct EntryCase {
     const char* name;
     Text entry;
-    bool rejected;      // "errProxy", then the prompt again (answered with Cancel)
+    bool rejected;       // "errProxy", then the prompt again (answered with Cancel)
     std::string server;  // what is stored when accepted
     std::string user;
     std::string password;
-    Text last;           // lastProxyInput afterwards
+    Text last;  // lastProxyInput afterwards
 };
 
 TEST_F(ProxyPrompt, EachEntryIsStoredOrRejected) {

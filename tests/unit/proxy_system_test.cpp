@@ -8,9 +8,9 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "app/catalogue.h"
-#include "app/message_box.h"
-#include "app/values.h"
+#include "base/catalogue.h"
+#include "base/message_box.h"
+#include "base/values.h"
 #include "net/http_transfer.h"
 #include "net/proxy_settings.h"
 #include "net/system_proxy.h"
@@ -51,7 +51,8 @@ std::vector<std::string> drive(const std::vector<std::string>& args, const std::
 bool makeAuthority(const std::string& folder) {
     const std::string f = quote(folder);
     const std::string script =
-        "cd " + f + " && "
+        "cd " + f +
+        " && "
         "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout ca.key -out ca.pem "
         "-days 2 -subj '/CN=quillbox test authority' -addext basicConstraints=critical,CA:TRUE "
         "-addext keyUsage=critical,keyCertSign,cRLSign && "
@@ -98,8 +99,8 @@ TEST(EnvironmentProxy, DecidesByLibcurlsRules) {
         {{{"no_proxy", "::1"}}, "http://[::1]:80/", true},
         {{{"no_proxy", "example.com"}}, "http://user@example.com.evil.org/", false},
     };
-    const char* names[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
-                           "ALL_PROXY",  "no_proxy",   "NO_PROXY"};
+    const char* names[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+                           "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
     for (const Case& c : cases) {
         std::vector<std::unique_ptr<EnvGuard>> guards;
         for (const char* name : names) guards.push_back(std::make_unique<EnvGuard>(name, nullptr));
@@ -237,12 +238,11 @@ TEST_F(ProxyFixture, NoRedirectFromHttpsDownToHttp) {
     const std::string secure = "https://127.0.0.1:" + std::to_string(tls.port());
     const std::string plain = server.url("");
     const std::string setup = authority / "setup.exe";
-    const auto lines = drive({secure + "/location?" + plain + "/file/update.json",
-                              secure + "/location?" + secure + "/file/update.json",
-                              plain + "/location?" + secure + "/file/update.json",
-                              plain + "/location?" + plain + "/file/update.json",
-                              "--save", setup, secure + "/location?" + plain + "/file/setup.exe"},
-                             trusting(authority / "ca.pem"));
+    const auto lines = drive(
+        {secure + "/location?" + plain + "/file/update.json", secure + "/location?" + secure + "/file/update.json",
+         plain + "/location?" + secure + "/file/update.json", plain + "/location?" + plain + "/file/update.json",
+         "--save", setup, secure + "/location?" + plain + "/file/setup.exe"},
+        trusting(authority / "ca.pem"));
     const std::string list = "ok 15 {\"quillbox\":{}}";
     EXPECT_EQ(lines, (std::vector<std::string>{"failed", list, list, list, "failed"}));
     EXPECT_FALSE(fileExists(setup));
@@ -346,11 +346,13 @@ TEST_F(DesktopProxy, EveryAttemptOfAResumedDownloadTakesIt) {
 // once for all transfers of a run.
 TEST_F(DesktopProxy, AutomaticConfigurationScript) {
     const int down = freePort();
-    writeFile(root / "proxy.pac", "function FindProxyForURL(url, host) {\n"
-                                  "  if (host == \"localhost\")\n"
-                                  "    return \"PROXY 127.0.0.1:" + std::to_string(down) +
-                                      "; PROXY 127.0.0.1:" + std::to_string(squid.port()) + "\";\n"
-                                  "  return \"DIRECT\";\n}\n");
+    writeFile(root / "proxy.pac",
+              "function FindProxyForURL(url, host) {\n"
+              "  if (host == \"localhost\")\n"
+              "    return \"PROXY 127.0.0.1:" +
+                  std::to_string(down) + "; PROXY 127.0.0.1:" + std::to_string(squid.port()) +
+                  "\";\n"
+                  "  return \"DIRECT\";\n}\n");
     set("mode", "auto");
     set("autoconfig-url", server.url("/file/proxy.pac"));
     const auto lines = drive({list(), other(), list()}, "timeout 60 dbus-run-session --");

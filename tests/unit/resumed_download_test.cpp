@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/message_box.h"
+#include "base/message_box.h"
 #include "net/http_transfer.h"
 #include "net/proxy_settings.h"
 #include "setup/activity.h"

@@ -62,7 +62,8 @@ TEST(RunAndCapture, CancelEndsWhatTheProgramStartedToo) {
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
         cancel = true;
     });
-    const Text parameters = u"spawn 2000 \"" + T(kWindowsLayer ? folder.path() + "\\helper-ran" : mark) + u"\" sleep 30000";
+    const Text parameters =
+        u"spawn 2000 \"" + T(kWindowsLayer ? folder.path() + "\\helper-ran" : mark) + u"\" sleep 30000";
     EXPECT_EQ(runAndCapture(kOutput, parameters, Text(), u"\r", true, &cancel), u"");
     canceller.join();
     std::this_thread::sleep_for(std::chrono::milliseconds(3500));
@@ -86,7 +87,8 @@ TEST(RunAndCapture, CommandLinesAreSplitByTheWindowsRules) {
         {u"a\\\\b \"c\\\\\"", "a\\\\b\nc\\\n"},
         {u"\\\"x\\\" \"y\"\"z\"", "\"x\"\ny\"z\n"},
         {u"'single quoted' x", "'single\nquoted'\nx\n"},
-        {u"Get-AuthenticodeSignature -LiteralPath 'C:\\a b\\s.exe'", "Get-AuthenticodeSignature\n-LiteralPath\n'C:\\a\nb\\s.exe'\n"},
+        {u"Get-AuthenticodeSignature -LiteralPath 'C:\\a b\\s.exe'",
+         "Get-AuthenticodeSignature\n-LiteralPath\n'C:\\a\nb\\s.exe'\n"},
     };
     for (const Case& c : cases) {
         const Text out = runAndCapture(kOutput, u"args " + c.parameters, Text(), u"", true);

@@ -2,7 +2,7 @@
 // rule over both layers.
 #include <gtest/gtest.h>
 
-#include "app/path_size.h"
+#include "base/path_size.h"
 #include "setup/handlers.h"
 #include "tests/support/fixtures.h"
 

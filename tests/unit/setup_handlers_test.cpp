@@ -4,10 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/catalogue.h"
-#include "app/message_box.h"
-#include "app/path_size.h"
-#include "app/values.h"
+#include "base/catalogue.h"
+#include "base/message_box.h"
+#include "base/path_size.h"
+#include "base/values.h"
 #include "net/proxy_settings.h"
 #include "setup/activity.h"
 #include "setup/handlers.h"
@@ -79,7 +79,8 @@ protected:
         writeFile(root / "unsigned.exe", readFile(signingFixture("unsigned.exe")));
         writeFile(root / "my%20setup.exe", readFile(signingFixture("maker-signed.exe")));
         writeFile(root / "small.exe", readFile(signingFixture("small-signed.exe")));
-        for (const char* named : {"name-ou.exe", "name-comma.exe", "name-quotes.exe", "name-umlaut.exe", "name-ev.exe"}) {
+        for (const char* named :
+             {"name-ou.exe", "name-comma.exe", "name-quotes.exe", "name-umlaut.exe", "name-ev.exe"}) {
             writeFile(root / named, readFile(signingFixture(named)));
         }
     }
@@ -106,8 +107,8 @@ TEST_F(SetupHandlers, DownloadCheckAndStart) {
     const std::string listening = "127.0.0.1:" + std::to_string(listener.port());
     struct Case {
         std::string url;
-        std::string target;     // name in the temporary folder; empty: none
-        std::string box;        // start of the message shown; empty: none
+        std::string target;  // name in the temporary folder; empty: none
+        std::string box;     // start of the message shown; empty: none
         bool started;
     } cases[] = {
         {server.url("/file/setup.exe?lang=de"), "setup.exe", "", true},
@@ -216,7 +217,8 @@ TEST_F(SetupHandlers, NoTemporaryFolderNoDownload) {
     // replaced, removed nor started.
     TempFolder current("current");
     writeFile(current / "setup.exe", readFile(signingFixture("maker-signed.exe")));
-    const std::string tooLong = tmp / (std::string(100, 'a') + "/" + std::string(100, 'b') + "/" + std::string(60, 'c'));
+    const std::string tooLong =
+        tmp / (std::string(100, 'a') + "/" + std::string(100, 'b') + "/" + std::string(60, 'c'));
     makeFolders(tooLong);
     const size_t before = nlohmann::json::parse(plainGet(server.port(), "/_requests")).size();
     for (const std::string& folder : {std::string("/nonexistent/folder"), tooLong}) {
@@ -241,7 +243,8 @@ TEST_F(SetupHandlers, ANameThatIsNoPlainFileIsNeverWritten) {
     // download fails before any request, and nothing in the folder changes.
     writeFile(temp("setup.exe"), "earlier");
     const size_t before = nlohmann::json::parse(plainGet(server.port(), "/_requests")).size();
-    for (const char* name : {"setup.exe:evil.exe", "CON", "nul.exe", "COM1.msi", "LPT1", "setup.exe.", "setup.exe%20"}) {
+    for (const char* name :
+         {"setup.exe:evil.exe", "CON", "nul.exe", "COM1.msi", "LPT1", "setup.exe.", "setup.exe%20"}) {
         scripted::reset();
         std::string url = server.url("/file/") + name;
         if (url.size() > 3 && url.compare(url.size() - 3, 3, "%20") == 0) url.replace(url.size() - 3, 3, " ");
@@ -290,8 +293,12 @@ TEST_F(SetupHandlers, LinksAreOpenedNeverRun) {
     chmod((folder / "run.sh").c_str(), 0755);
     const char16_t* opened[] = {u"https://www.tolvane.de/info", u"HTTP://example.org/a", u"mailto:support@tolvane.de"};
     const Text refused[] = {
-        T(folder / "run.sh"), u"C:\\Windows\\System32\\cmd.exe", u"\"C:\\Windows\\System32\\cmd.exe\" /c calc",
-        T("file://" + folder / "run.sh"), u"javascript:alert(1)", u" https://leading.space/",
+        T(folder / "run.sh"),
+        u"C:\\Windows\\System32\\cmd.exe",
+        u"\"C:\\Windows\\System32\\cmd.exe\" /c calc",
+        T("file://" + folder / "run.sh"),
+        u"javascript:alert(1)",
+        u" https://leading.space/",
     };
     for (const Text& link : refused) {
         EXPECT_EQ(openUrlHandler(argument(link)).value_or(""), "{ }") << U(link);

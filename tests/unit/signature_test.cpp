@@ -26,9 +26,9 @@ TEST_F(Signature, SignedFilesAndTheirSigners) {
         {"maker-signed.exe", "setup.exe", 1},
         {"maker-suffix.exe", "setup.exe", 1},
         {"other-signed.exe", "setup.exe", 0},
-        {"longer-name.exe", "setup.exe", 0},           // "CN=Tolvanen Oy": not the maker's name
-        {"issuer-named.exe", "setup.exe", 0},          // "CN=tolvane" only in the issuer
-        {"untrusted-lookalike.exe", "setup.exe", 0},   // "Status: Valid" in an untrusted subject
+        {"longer-name.exe", "setup.exe", 0},          // "CN=Tolvanen Oy": not the maker's name
+        {"issuer-named.exe", "setup.exe", 0},         // "CN=tolvane" only in the issuer
+        {"untrusted-lookalike.exe", "setup.exe", 0},  // "Status: Valid" in an untrusted subject
         {"unsigned.exe", "setup.exe", 0},
         {"tampered.exe", "setup.exe", 0},
         {"not-a-pe.exe", "setup.exe", 0},
@@ -36,23 +36,24 @@ TEST_F(Signature, SignedFilesAndTheirSigners) {
         {"borrowed-zero.exe", "setup.exe", 0},
         {"borrowed-late.exe", "setup.exe", 0},
         {"maker-no-codesigning.exe", "setup.exe", 0},
-        {"nested-maker-inside.exe", "setup.exe", 0},   // only the primary signature counts
+        {"nested-maker-inside.exe", "setup.exe", 0},  // only the primary signature counts
         {"nested-maker-outside.exe", "setup.exe", 1},
-        {"issuer-reencoded.exe", "setup.exe", 0},      // names no certificate it carries
+        {"issuer-reencoded.exe", "setup.exe", 0},  // names no certificate it carries
         // The maker's name in the subject, but not as the signer's own name.
         {"name-ou.exe", "setup.exe", 0},
         {"name-comma.exe", "setup.exe", 0},
         {"name-quotes.exe", "setup.exe", 0},
         {"name-multi.exe", "setup.exe", 0},
         {"name-umlaut.exe", "setup.exe", 0},
-        {"name-ev.exe", "setup.exe", 1},               // a long subject, wrapped by the console
+        {"name-ev.exe", "setup.exe", 1},  // a long subject, wrapped by the console
         {"maker-signed.exe", "it's setup.exe", 1},
         {"maker-signed.exe", "it\u2019s \u2018new\u2019 setup.exe", 1},
         {"maker-signed.exe", "a ' | Remove-Item x; '.exe", 1},
         {"unsigned.exe", "it's setup.exe", 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(verifySignature(T(copy(c.fixture, c.name)), u"CN=tolvane"), c.expected) << c.fixture << " as " << c.name;
+        EXPECT_EQ(verifySignature(T(copy(c.fixture, c.name)), u"CN=tolvane"), c.expected)
+            << c.fixture << " as " << c.name;
     }
 }
 
@@ -77,7 +78,8 @@ TEST_F(Signature, NoPowerShellOrASignerWithoutKeyFailsClosed) {
 
 TEST(SignatureCommand, QuotesAreDoubledAndThePathIsLiteral) {
     EXPECT_EQ(signatureCommand(u"C:\\T\\it's \u2018a\u2019\u201A\u201B[1].exe"),
-              u"Get-AuthenticodeSignature -LiteralPath 'C:\\T\\it''s \u2018\u2018a\u2019\u2019\u201A\u201A\u201B\u201B[1].exe'"
+              u"Get-AuthenticodeSignature -LiteralPath 'C:\\T\\it''s "
+              u"\u2018\u2018a\u2019\u2019\u201A\u201A\u201B\u201B[1].exe'"
               u" | Format-List -property Status, SignerCertificate");
 }
 

@@ -15,11 +15,11 @@ std::string oemBytes(const Text& text) {
     std::string bytes;
     for (char16_t c : text) {
         switch (c) {
-            case u'\u00e4': bytes += '\x84'; break;
-            case u'\u00fc': bytes += '\x81'; break;
-            case u'\u00df': bytes += '\xe1'; break;
-            case u'\u00e9': bytes += '\x82'; break;
-            default: bytes += c < 0x80 ? static_cast<char>(c) : '?';
+        case u'\u00e4': bytes += '\x84'; break;
+        case u'\u00fc': bytes += '\x81'; break;
+        case u'\u00df': bytes += '\xe1'; break;
+        case u'\u00e9': bytes += '\x82'; break;
+        default: bytes += c < 0x80 ? static_cast<char>(c) : '?';
         }
     }
     return bytes;
@@ -121,11 +121,13 @@ TEST(SignatureReport, StatusFromItsOwnLineSignerFromTheSubject) {
         int expected;
     } cases[] = {
         {"valid", windowsReport(u"CN=tolvane GmbH, O=tolvane GmbH, C=DE", 120), 1},
-        {"split by separators", u"\r\nSta\rtus : Va\rlid\r\nSignerCertificate : [Subject]\r\n   CN=tol\rvane GmbH\r\n", 1},
+        {"split by separators", u"\r\nSta\rtus : Va\rlid\r\nSignerCertificate : [Subject]\r\n   CN=tol\rvane GmbH\r\n",
+         1},
         {"any letter case", u"status:valid\nSignerCertificate : [Subject]\n  cn=TOLVANE\n", 1},
         {"the subject as the report's last text", u"Status : Valid\nSignerCertificate : [Subject]\n  CN=tolvane", 1},
         {"not valid", u"Status : NotTrusted\nSignerCertificate : [Subject]\n  CN=tolvane\n", 0},
-        {"valid only further down", u"Status : NotSigned\nStatus : Valid\nSignerCertificate : [Subject]\n  CN=tolvane\n", 0},
+        {"valid only further down",
+         u"Status : NotSigned\nStatus : Valid\nSignerCertificate : [Subject]\n  CN=tolvane\n", 0},
         {"status text inside the subject",
          u"Status : UnknownError\nSignerCertificate : [Subject]\n  CN=x Status : Valid, CN=tolvane\n", 0},
         {"valid followed by more", u"Status : ValidNot\nSignerCertificate : [Subject]\n  CN=tolvane\n", 0},

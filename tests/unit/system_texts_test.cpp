@@ -4,10 +4,10 @@
 
 #include <iterator>
 
-#include "app/catalogue.h"
-#include "app/language.h"
-#include "app/text.h"
-#include "app/values.h"
+#include "base/catalogue.h"
+#include "base/language.h"
+#include "base/text.h"
+#include "base/values.h"
 #include "tests/support/fixtures.h"
 
 namespace {
@@ -24,10 +24,7 @@ struct ExpectedEntry {
 // As stored: "\\n" is the two characters backslash and n; the one carriage
 // return stored as such is the break inside "errUpdateValid".
 const ExpectedEntry kCatalogue[] = {
-    {u"askProxy",
-     u"Geben Sie den Proxy-Server ein",
-     u"Enter proxy server",
-     u"Entrez le serveur proxy"},
+    {u"askProxy", u"Geben Sie den Proxy-Server ein", u"Enter proxy server", u"Entrez le serveur proxy"},
     {u"askProxyMsg",
      u"Geben Sie den Proxy-Server in folgendem Format ein (Werte durch Leerzeichen getrennt):\\n\\n"
      u"proxyServer:Port optionalerBenutzer optionalesPasswort\\n\\n"
@@ -53,10 +50,8 @@ const ExpectedEntry kCatalogue[] = {
      u"- socks4a:// - proxy SOCKS4 avec prise en charge du nom de domaine au lieu de l'IP\\n"
      u"- socks5://   - proxy SOCKS5\\n"
      u"- socks5h:// - proxy SOCKS5 et demande au proxy de résoudre les DNS"},
-    {u"errProxy",
-     u"Ungültiger Server-Name oder es fehlt die Port-Angabe",
-     u"Invalid server name or missing port number",
-     u"Nom de serveur invalide ou port manquant"},
+    {u"errProxy", u"Ungültiger Server-Name oder es fehlt die Port-Angabe",
+     u"Invalid server name or missing port number", u"Nom de serveur invalide ou port manquant"},
     {u"errDwnld",
      u"Download von [<url>] ist fehlgeschlagen!\\n\\n"
      u"Prüfen Sie ihre Firewall und das Antivirus-Programm! Bitten Sie Ihren IT-Administrator um Hilfe.",
@@ -97,10 +92,7 @@ const ExpectedEntry kCatalogue[] = {
      u"Les premiers caractères reçus étaient : \"<extract>\"\r"
      u"Demandez de l'aide à votre administrateur IT.\\n\\n"
      u"Voulez-vous ouvrir la boîte de dialogue du serveur proxy ?"},
-    {u"winHeader",
-     u"quillbox Setup-Auswahl",
-     u"quillbox setup selector",
-     u"quillbox Sélection d'installation"},
+    {u"winHeader", u"quillbox Setup-Auswahl", u"quillbox setup selector", u"quillbox Sélection d'installation"},
     {u"needWebView",
      u"quillbox benötigt den Microsoft Edge WebView2 Runtime um zu funktionieren!\\n\\n"
      u"Ich kann ihn für Dich installieren. Okay?",
@@ -108,30 +100,25 @@ const ExpectedEntry kCatalogue[] = {
      u"I can install it for you. Okay?",
      u"quillbox nécessite Microsoft Edge WebView2 Runtime pour fonctionner !\\n\\n"
      u"Je peux l'installer pour toi. D'accord ?"},
-    {u"loadingList",
-     u"Die Liste der Setups wird geladen...",
-     u"Loading the list of setups...",
+    {u"loadingList", u"Die Liste der Setups wird geladen...", u"Loading the list of setups...",
      u"Chargement de la liste des installations..."},
 };
 
 // Slot 0 stays empty; slots 1 to 90 by the low eight bits of a locale identifier.
 const char16_t* const kLanguageTable[91] = {
-    u"",
-    u"ar", u"bg", u"ca", u"zh", u"cs", u"da", u"de", u"el", u"en", u"es",  // 1 to 10
-    u"fi", u"fr", u"he", u"hu", u"is", u"it", u"jp", u"ko", u"nl", u"no",  // 11 to 20
-    u"pl", u"pt", u"en", u"ro", u"ru", u"en", u"sk", u"sq", u"sv", u"th",  // 21 to 30
-    u"tr", u"ur", u"in", u"uk", u"be", u"sl", u"et", u"lv", u"lt", u"en",  // 31 to 40
-    u"fa", u"vi", u"hy", u"az", u"eu", u"en", u"mk", u"en", u"en", u"en",  // 41 to 50
-    u"en", u"en", u"en", u"af", u"ka", u"fo", u"hi", u"en", u"en", u"en",  // 51 to 60
-    u"en", u"ms", u"kk", u"ky", u"sw", u"en", u"uz", u"tt", u"en", u"pa",  // 61 to 70
-    u"gu", u"en", u"ta", u"te", u"ka", u"en", u"en", u"ma", u"sa", u"mo",  // 71 to 80
-    u"en", u"en", u"en", u"en", u"en", u"gl", u"kn", u"en", u"en", u"sy",  // 81 to 90
+    u"",   u"ar", u"bg", u"ca", u"zh", u"cs", u"da", u"de", u"el", u"en", u"es",  // 1 to 10
+    u"fi", u"fr", u"he", u"hu", u"is", u"it", u"jp", u"ko", u"nl", u"no",         // 11 to 20
+    u"pl", u"pt", u"en", u"ro", u"ru", u"en", u"sk", u"sq", u"sv", u"th",         // 21 to 30
+    u"tr", u"ur", u"in", u"uk", u"be", u"sl", u"et", u"lv", u"lt", u"en",         // 31 to 40
+    u"fa", u"vi", u"hy", u"az", u"eu", u"en", u"mk", u"en", u"en", u"en",         // 41 to 50
+    u"en", u"en", u"en", u"af", u"ka", u"fo", u"hi", u"en", u"en", u"en",         // 51 to 60
+    u"en", u"ms", u"kk", u"ky", u"sw", u"en", u"uz", u"tt", u"en", u"pa",         // 61 to 70
+    u"gu", u"en", u"ta", u"te", u"ka", u"en", u"en", u"ma", u"sa", u"mo",         // 71 to 80
+    u"en", u"en", u"en", u"en", u"en", u"gl", u"kn", u"en", u"en", u"sy",         // 81 to 90
 };
 
 // What a message box shows for a stored text without placeholders.
-Text shown(const char16_t* stored) {
-    return replaceAll(replaceAll(stored, u"\\n", u"\r"), u"\\t", u"\t");
-}
+Text shown(const char16_t* stored) { return replaceAll(replaceAll(stored, u"\\n", u"\r"), u"\\t", u"\t"); }
 
 class SystemTexts : public ::testing::Test {
 protected:
@@ -164,7 +151,8 @@ TEST_F(SystemTexts, TheChosenLanguageShowsItsTexts) {
                                              : ActiveLanguage == u"fr" ? &ExpectedEntry::fr
                                                                        : &ExpectedEntry::en;
     for (const ExpectedEntry& expected : kCatalogue) {
-        EXPECT_EQ(localizedMessage(expected.key), shown(expected.*column)) << U(ActiveLanguage) << " " << U(expected.key);
+        EXPECT_EQ(localizedMessage(expected.key), shown(expected.*column))
+            << U(ActiveLanguage) << " " << U(expected.key);
     }
 }
 
@@ -179,12 +167,9 @@ TEST_F(SystemTexts, EachLocaleShowsItsLanguagesTexts) {
         const char16_t* active;
         const char16_t* ExpectedEntry::*column;
     } cases[] = {
-        {"de_DE.UTF-8", u"de", &ExpectedEntry::de},
-        {"de_CH.UTF-8", u"de", &ExpectedEntry::de},
-        {"en_US.UTF-8", u"en", &ExpectedEntry::en},
-        {"fr_FR.UTF-8", u"fr", &ExpectedEntry::fr},
-        {"fr_CA", u"fr", &ExpectedEntry::fr},
-        {"it_IT.UTF-8", u"en", &ExpectedEntry::en},
+        {"de_DE.UTF-8", u"de", &ExpectedEntry::de}, {"de_CH.UTF-8", u"de", &ExpectedEntry::de},
+        {"en_US.UTF-8", u"en", &ExpectedEntry::en}, {"fr_FR.UTF-8", u"fr", &ExpectedEntry::fr},
+        {"fr_CA", u"fr", &ExpectedEntry::fr},       {"it_IT.UTF-8", u"en", &ExpectedEntry::en},
         {"zh_CN.UTF-8", u"en", &ExpectedEntry::en},
     };
     EnvGuard messages("LC_MESSAGES", nullptr), lang("LANG", nullptr);

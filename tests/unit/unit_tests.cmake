@@ -5,16 +5,19 @@ set(quillbox_shared_unit_tests
   ${CMAKE_CURRENT_LIST_DIR}/text_conversion_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/file_sharing_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/path_size_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/temporary_folder_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mail_clients_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/http_transfer_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/update_list_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/update_list_decoding_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/runner_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/catalogue_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/message_box_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/system_texts_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/browser_argument_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/proxy_settings_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/input_dialog_layout_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/url_and_wildcard_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/signer_name_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/setup_file_name_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/webview_bridge_test.cpp

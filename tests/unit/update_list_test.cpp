@@ -11,9 +11,9 @@
 #include <unistd.h>
 #endif
 
-#include "app/catalogue.h"
-#include "app/message_box.h"
-#include "app/values.h"
+#include "base/catalogue.h"
+#include "base/message_box.h"
+#include "base/values.h"
 #include "net/proxy_settings.h"
 #include "net/update_list.h"
 #include "tests/support/fixtures.h"
@@ -24,8 +24,9 @@
 
 namespace {
 
-const Text kValidPrefix = u"No valid JSON file! Maybe the proxy server returned an error?\r"
-                          u"The first few received characters were: \"";
+const Text kValidPrefix =
+    u"No valid JSON file! Maybe the proxy server returned an error?\r"
+    u"The first few received characters were: \"";
 
 class UpdateListLoop : public ProcessValuesTest {
 protected:
@@ -58,8 +59,8 @@ TEST_F(UpdateListLoop, EveryFailureAsksWithItsKeyAndExtract) {
     const std::string listening = "127.0.0.1:" + std::to_string(listener.port());
     struct Case {
         std::string location;
-        const char* key;         // nullptr: accepted
-        std::string expected;    // the extract, or the list accepted
+        const char* key;       // nullptr: accepted
+        std::string expected;  // the extract, or the list accepted
     } cases[] = {
         {site.url("/file/two-spaces.json"), nullptr, "  {\"a\":1}"},
         {refused, "errUpdateJson", ""},

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "app/catalogue.h"
+#include "base/catalogue.h"
 #include "app/main_flow.h"
-#include "app/message_box.h"
-#include "app/values.h"
+#include "base/message_box.h"
+#include "base/values.h"
 #include "probe/webview_runtime.h"
 #include "resources/runtime_installer.h"
 #include "tests/support/fixtures.h"
@@ -71,8 +71,8 @@ protected:
 TEST_F(RuntimeInstaller, RunsAByteIdenticalCopyToItsEndAndDeletesIt) {
     // An installer that copies itself and says from where it ran; a left-over
     // larger file at the path must not leave a tail behind.
-    const std::string copier = "#!/bin/sh\ncp \"$0\" \"$COPY/copy\"\nprintf %s \"$0\" > \"$COPY/ran-from\"\n" +
-                               std::string(5000, '#') + "\n";
+    const std::string copier =
+        "#!/bin/sh\ncp \"$0\" \"$COPY/copy\"\nprintf %s \"$0\" > \"$COPY/ran-from\"\n" + std::string(5000, '#') + "\n";
     EnvGuard copy("COPY", results.path().c_str());
     writeFile(installerPath(), std::string(20000, 'L'));
 
@@ -149,7 +149,8 @@ TEST_F(RuntimeInstaller, NoTemporaryFolderNothingWritten) {
     const std::string installer = "#!/bin/sh\ntouch \"$COPY/ran\"\n";
     EnvGuard copy("COPY", results.path().c_str());
     TempFolder current("current");
-    const std::string tooLong = tmp / (std::string(100, 'a') + "/" + std::string(100, 'b') + "/" + std::string(60, 'c'));
+    const std::string tooLong =
+        tmp / (std::string(100, 'a') + "/" + std::string(100, 'b') + "/" + std::string(60, 'c'));
     makeFolders(tooLong);
     for (const std::string& folder : {std::string("/nonexistent/folder"), tooLong}) {
         EnvGuard env("TMPDIR", folder.c_str());
@@ -178,7 +179,8 @@ TEST_F(RuntimeInstaller, TheCarriedInstallerIsTheStandInAndCreatesTheRuntimeFold
 }
 
 TEST_F(RuntimeInstaller, MainFlowAsksOnlyWhenTheRuntimeIsMissingAndGoesOnEitherWay) {
-    const Text question = u"quillbox requires Microsoft Edge WebView2 Runtime to work!\r\rI can install it for you. Okay?";
+    const Text question =
+        u"quillbox requires Microsoft Edge WebView2 Runtime to work!\r\rI can install it for you. Okay?";
     struct Case {
         const char* name;
         bool runtimeThere;

@@ -12,9 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/catalogue.h"
-#include "app/language.h"
-#include "app/values.h"
+#include "base/catalogue.h"
+#include "base/language.h"
+#include "base/values.h"
 #include "net/http_transfer.h"
 #include "platform/platform.h"
 #include "setup/activity.h"
@@ -48,8 +48,8 @@ HWND testWindow(const wchar_t* title, DWORD exStyle, int x) {
         RegisterClassW(&windowClass);
         registered = true;
     }
-    HWND window = CreateWindowExW(exStyle, L"QuillboxTestWindow", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, 100,
-                                  300, 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND window = CreateWindowExW(exStyle, L"QuillboxTestWindow", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, 100, 300,
+                                  200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     UpdateWindow(window);
     return window;
 }
@@ -80,8 +80,10 @@ public:
     explicit ClassWatcher(const wchar_t* className)
         : thread_([this, className] {
               for (int i = 0; i < 3000 && settings_.is_null(); ++i) {
-                  if (HWND window = FindWindowW(className, nullptr)) settings_ = classSettings(window);
-                  else Sleep(10);
+                  if (HWND window = FindWindowW(className, nullptr))
+                      settings_ = classSettings(window);
+                  else
+                      Sleep(10);
               }
           }) {}
     nlohmann::json settings() {
@@ -142,8 +144,8 @@ int wmain(int argc, wchar_t** argv) {
     }
     if ((mode == L"input" || mode == L"input-with-owner") && argc >= 5) {
         ClassWatcher watcher(L"QuillboxInputDialog");
-        const Text result = platform::inputDialog(u"Enter proxy server", arg(argv[3]), _wtoi(argv[2]), arg(argv[4]),
-                                                  u"-1");
+        const Text result =
+            platform::inputDialog(u"Enter proxy server", arg(argv[3]), _wtoi(argv[2]), arg(argv[4]), u"-1");
         print(windowsAfter({{"result", platform::textToUtf8(result)}, {"class", watcher.settings()}}));
         return 0;
     }
@@ -173,13 +175,19 @@ int wmain(int argc, wchar_t** argv) {
         SetupActivity activity;
         int downloaded = 0;
         int shown = 0;
-        serveWindowWhile(window, [&] { downloaded = downloadToFile(arg(argv[2]), path, &activity.transfer); },
-                         activity, [&](const SetupActivity&) { ++shown; });
-        print({{"downloaded", downloaded}, {"cancelled", activity.cancelled()}, {"shown", shown > 0},
-               {"file", GetFileAttributesW(reinterpret_cast<const wchar_t*>(path.c_str())) != INVALID_FILE_ATTRIBUTES}});
+        serveWindowWhile(
+            window, [&] { downloaded = downloadToFile(arg(argv[2]), path, &activity.transfer); }, activity,
+            [&](const SetupActivity&) { ++shown; });
+        print(
+            {{"downloaded", downloaded},
+             {"cancelled", activity.cancelled()},
+             {"shown", shown > 0},
+             {"file", GetFileAttributesW(reinterpret_cast<const wchar_t*>(path.c_str())) != INVALID_FILE_ATTRIBUTES}});
         return 0;
     }
-    std::fputs("usage: box|box-among-windows <flags> <text> | input|input-with-owner <width> <message> <default>"
-               " | main-window | live-download <url> <path> | webview | language\n", stderr);
+    std::fputs(
+        "usage: box|box-among-windows <flags> <text> | input|input-with-owner <width> <message> <default>"
+        " | main-window | live-download <url> <path> | webview | language\n",
+        stderr);
     return 2;
 }

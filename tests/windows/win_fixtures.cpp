@@ -14,9 +14,7 @@ std::wstring W(const std::string& utf8) {
     return std::wstring(reinterpret_cast<const wchar_t*>(text.c_str()), text.size());
 }
 
-std::string fromW(const wchar_t* text) {
-    return platform::textToUtf8(Text(reinterpret_cast<const char16_t*>(text)));
-}
+std::string fromW(const wchar_t* text) { return platform::textToUtf8(Text(reinterpret_cast<const char16_t*>(text))); }
 
 std::string parentOf(const std::string& path) {
     const size_t slash = path.find_last_of("\\/");
@@ -63,7 +61,8 @@ void makeFolders(const std::string& path) {
 
 void writeFile(const std::string& path, const std::string& bytes) {
     makeFolders(parentOf(path));
-    HANDLE file = CreateFileW(W(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(W(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
     DWORD written = 0;
     WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);

@@ -9,9 +9,9 @@
 
 #include <algorithm>
 
-#include "app/catalogue.h"
-#include "app/path_size.h"
-#include "app/values.h"
+#include "base/catalogue.h"
+#include "base/path_size.h"
+#include "base/values.h"
 #include "setup/handlers.h"
 #include "setup/runner.h"
 #include "setup/signature.h"
@@ -92,8 +92,7 @@ public:
     explicit DocumentType(const std::string& program) {
         const std::wstring command = L"\"" + W(program) + L"\" \"%1\"";
         RegSetValueW(HKEY_CLASSES_ROOT, L".quillboxtestdoc", REG_SZ, L"QuillboxTestDocument", 0);
-        RegSetValueW(HKEY_CLASSES_ROOT, L"QuillboxTestDocument\\shell\\open\\command", REG_SZ,
-                     command.c_str(), 0);
+        RegSetValueW(HKEY_CLASSES_ROOT, L"QuillboxTestDocument\\shell\\open\\command", REG_SZ, command.c_str(), 0);
     }
     ~DocumentType() {
         RegDeleteTreeW(HKEY_CLASSES_ROOT, L".quillboxtestdoc");

@@ -94,7 +94,9 @@ public:
     }
     bool set(DWORD flags, const std::string& proxy, const std::string& bypass, const std::string& script = "") {
         std::vector<BYTE> record;
-        auto number = [&](DWORD n) { record.insert(record.end(), reinterpret_cast<BYTE*>(&n), reinterpret_cast<BYTE*>(&n) + 4); };
+        auto number = [&](DWORD n) {
+            record.insert(record.end(), reinterpret_cast<BYTE*>(&n), reinterpret_cast<BYTE*>(&n) + 4);
+        };
         auto text = [&](const std::string& t) {
             number(static_cast<DWORD>(t.size()));
             record.insert(record.end(), t.begin(), t.end());
@@ -111,7 +113,8 @@ public:
     }
 
 private:
-    static constexpr const wchar_t* kPath = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections";
+    static constexpr const wchar_t* kPath =
+        L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections";
     static constexpr const wchar_t* kValue = L"DefaultConnectionSettings";
     HKEY key_ = nullptr;
     bool had_ = false;
@@ -151,4 +154,3 @@ TEST_F(WinTransfer, ThroughTheUsersInternetSettings) {
 }
 
 }  // namespace
-

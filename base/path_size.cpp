@@ -1,4 +1,4 @@
-#include "app/path_size.h"
+#include "base/path_size.h"
 
 #include <vector>
 

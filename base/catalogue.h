@@ -3,8 +3,8 @@
 
 #include "platform/platform.h"
 
-// Fills MessageCatalogue with its keys: the nine of the message boxes and
-// titles, and the text of the window shown while the update list loads.
+// Fills MessageCatalogue with its ten keys: nine for the message boxes and
+// titles, and one for the window shown while the update list loads.
 void fillCatalogue();
 
 // The text of key in ActiveLanguage (chosen at the first call) with up to two

@@ -1,8 +1,8 @@
-#include "app/catalogue.h"
+#include "base/catalogue.h"
 
-#include "app/language.h"
-#include "app/text.h"
-#include "app/values.h"
+#include "base/language.h"
+#include "base/text.h"
+#include "base/values.h"
 
 namespace {
 
@@ -18,10 +18,7 @@ struct CatalogueText {
 };
 
 const CatalogueText kTexts[] = {
-    {u"askProxy",
-     u"Geben Sie den Proxy-Server ein",
-     u"Enter proxy server",
-     u"Entrez le serveur proxy"},
+    {u"askProxy", u"Geben Sie den Proxy-Server ein", u"Enter proxy server", u"Entrez le serveur proxy"},
     {u"askProxyMsg",
      u"Geben Sie den Proxy-Server in folgendem Format ein (Werte durch Leerzeichen getrennt):\\n\\n"
      u"proxyServer:Port optionalerBenutzer optionalesPasswort\\n\\n"
@@ -47,10 +44,8 @@ const CatalogueText kTexts[] = {
      u"- socks4a:// - proxy SOCKS4 avec prise en charge du nom de domaine au lieu de l'IP\\n"
      u"- socks5://   - proxy SOCKS5\\n"
      u"- socks5h:// - proxy SOCKS5 et demande au proxy de résoudre les DNS"},
-    {u"errProxy",
-     u"Ungültiger Server-Name oder es fehlt die Port-Angabe",
-     u"Invalid server name or missing port number",
-     u"Nom de serveur invalide ou port manquant"},
+    {u"errProxy", u"Ungültiger Server-Name oder es fehlt die Port-Angabe",
+     u"Invalid server name or missing port number", u"Nom de serveur invalide ou port manquant"},
     {u"errDwnld",
      u"Download von [<url>] ist fehlgeschlagen!\\n\\nPrüfen Sie ihre Firewall und das Antivirus-Programm! "
      u"Bitten Sie Ihren IT-Administrator um Hilfe.",
@@ -58,11 +53,11 @@ const CatalogueText kTexts[] = {
      u"Le téléchargement de [<url>] a échoué !\\n\\nVérifiez votre pare-feu et votre antivirus ! "
      u"Demandez de l'aide à votre administrateur IT."},
     {u"errSig",
-     u"Die Signatur der heruntergeladenen Datei ist nicht gültig.\\nBitte kontaktieren Sie uns unter "
-     SUPPORT_ADDRESS u".",
+     u"Die Signatur der heruntergeladenen Datei ist nicht gültig.\\nBitte kontaktieren Sie uns "
+     u"unter " SUPPORT_ADDRESS u".",
      u"The signature of the downloaded file is invalid!\\nPlease contact us at " SUPPORT_ADDRESS u".",
-     u"La signature du fichier téléchargé n'est pas valide.\\nVeuillez nous contacter à l'adresse "
-     SUPPORT_ADDRESS u"."},
+     u"La signature du fichier téléchargé n'est pas valide.\\nVeuillez nous contacter à "
+     u"l'adresse " SUPPORT_ADDRESS u"."},
     {u"errUpdateJson",
      u"Kann [<url>] nicht herunterladen oder öffnen.\\nPrüfen Sie die Internetverbindung, Antivirus-Programm "
      u"und Firewall.\\nBitten Sie Ihren IT-Administrator um Hilfe.\\n\\nMöchten Sie den Proxy-Server-Dialog öffnen?",
@@ -81,27 +76,20 @@ const CatalogueText kTexts[] = {
      u"Pas de fichier JSON valide ! Le serveur proxy a peut-être renvoyé une erreur ?\\n"
      u"Les premiers caractères reçus étaient : \"<extract>\"\r"
      u"Demandez de l'aide à votre administrateur IT.\\n\\nVoulez-vous ouvrir la boîte de dialogue du serveur proxy ?"},
-    {u"winHeader",
-     u"quillbox Setup-Auswahl",
-     u"quillbox setup selector",
-     u"quillbox Sélection d'installation"},
+    {u"winHeader", u"quillbox Setup-Auswahl", u"quillbox setup selector", u"quillbox Sélection d'installation"},
     {u"needWebView",
      u"quillbox benötigt den Microsoft Edge WebView2 Runtime um zu funktionieren!\\n\\n"
      u"Ich kann ihn für Dich installieren. Okay?",
      u"quillbox requires Microsoft Edge WebView2 Runtime to work!\\n\\nI can install it for you. Okay?",
      u"quillbox nécessite Microsoft Edge WebView2 Runtime pour fonctionner !\\n\\n"
      u"Je peux l'installer pour toi. D'accord ?"},
-    {u"loadingList",
-     u"Die Liste der Setups wird geladen...",
-     u"Loading the list of setups...",
+    {u"loadingList", u"Die Liste der Setups wird geladen...", u"Loading the list of setups...",
      u"Chargement de la liste des installations..."},
 };
 
 // Turns the stored escapes into control characters. This runs before the
 // placeholders are filled, so an inserted value such as "C:\new" stays as it is.
-Text convertEscapes(const Text& stored) {
-    return replaceAll(replaceAll(stored, u"\\n", u"\r"), u"\\t", u"\t");
-}
+Text convertEscapes(const Text& stored) { return replaceAll(replaceAll(stored, u"\\n", u"\r"), u"\\t", u"\t"); }
 
 }  // namespace
 
@@ -118,10 +106,14 @@ Text localizedMessage(const Text& key, const Text& find1, const Text& replace1, 
     const auto found = MessageCatalogue.find(key);
     const CatalogueEntry entry = found == MessageCatalogue.end() ? CatalogueEntry{} : found->second;
     Text text;
-    if (ActiveLanguage == u"de") text = entry[0];
-    else if (ActiveLanguage == u"en") text = entry[1];
-    else if (ActiveLanguage == u"fr") text = entry[2];
-    else if (ActiveLanguage == u"cn") text = entry[3];
+    if (ActiveLanguage == u"de")
+        text = entry[0];
+    else if (ActiveLanguage == u"en")
+        text = entry[1];
+    else if (ActiveLanguage == u"fr")
+        text = entry[2];
+    else if (ActiveLanguage == u"cn")
+        text = entry[3];
 
     text = convertEscapes(text);
     text = replaceAll(text, find1, replace1);
