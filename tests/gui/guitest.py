@@ -8,8 +8,10 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 from xsession import fail, free_port, xdotool  # noqa: E402,F401
 import xsession  # noqa: E402
+import test_proxies  # noqa: E402
 
 # Used by the tests as this module's own.
 Clipboard, check, clipboard = xsession.Clipboard, xsession.check, xsession.clipboard
@@ -40,10 +42,7 @@ class TinyProxy:
     def __init__(self, folder):
         self.port = free_port()
         self.log_path = os.path.join(folder, "tinyproxy.log")
-        config = os.path.join(folder, "tinyproxy.conf")
-        with open(config, "w") as f:
-            f.write("Port %d\nListen 127.0.0.1\nTimeout 60\nMaxClients 20\nLogLevel Connect\n"
-                    "LogFile \"%s\"\nAllow 127.0.0.1\nViaProxyName \"tinyproxy\"\n" % (self.port, self.log_path))
+        config = test_proxies.tinyproxy_config(folder, self.port)
         self.proc = subprocess.Popen(["timeout", "600", "tinyproxy", "-d", "-c", config],
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if not xsession.wait_port(self.port, 10):
@@ -59,49 +58,16 @@ class TinyProxy:
 
 
 class Squid:
-    """The real Squid on a free loopback port, with its configuration, logs
-    and pid file in a folder of its own; it asks for Basic credentials when a
-    user is given, resolves the names in hosts (name -> address) itself, and
-    ends by itself after ten minutes at the latest."""
+    """The real Squid on a free loopback port, with a working folder of its
+    own; it asks for Basic credentials when a user is given, resolves the
+    names in hosts (name -> address) itself, and ends by itself after ten
+    minutes at the latest."""
 
-    def __init__(self, folder, user=None, password=None, hosts=None):
-        import pwd
-        self.folder = os.path.join(folder, "squid")
-        os.makedirs(self.folder, exist_ok=True)
-        os.chmod(folder, 0o755)  # the proxy user passes through
+    def __init__(self, user=None, password=None, hosts=None):
         self.port = free_port()
-        lines = ["http_port 127.0.0.1:%d" % self.port,
-                 "pid_filename %s/squid.pid" % self.folder,
-                 "cache_log %s/cache.log" % self.folder,
-                 "access_log stdio:%s/access.log" % self.folder,
-                 "cache_store_log none", "cache deny all", "cache_mem 1 MB", "coredump_dir " + self.folder,
-                 "pinger_enable off", "shutdown_lifetime 0 seconds", "visible_hostname squid-test",
-                 "netdb_filename none"]
-        hosts_path = os.path.join(self.folder, "hosts")
-        with open(hosts_path, "w") as f:
-            f.write("127.0.0.1 localhost\n")
-            for name, address in (hosts or {}).items():
-                f.write("%s %s\n" % (address, name))
-        lines.append("hosts_file " + hosts_path)
-        if user:
-            passwd = os.path.join(self.folder, "passwd")
-            hashed = subprocess.run(["openssl", "passwd", "-apr1", password], capture_output=True,
-                                    text=True, check=True).stdout.strip()
-            with open(passwd, "w") as f:
-                f.write("%s:%s\n" % (user, hashed))
-            lines += ["auth_param basic program /usr/lib/squid/basic_ncsa_auth " + passwd,
-                      "auth_param basic realm quillbox test", "acl users proxy_auth REQUIRED",
-                      "http_access allow users", "http_access deny all"]
-        else:
-            lines.append("http_access allow all")
-        config = os.path.join(self.folder, "squid.conf")
-        with open(config, "w") as f:
-            f.write("\n".join(lines) + "\n")
-        # Started as root, Squid works as the proxy user: its files must be its.
-        uid = pwd.getpwnam("proxy").pw_uid
-        for path in [self.folder] + [os.path.join(self.folder, n) for n in os.listdir(self.folder)]:
-            os.chown(path, uid, -1)
-        self.proc = subprocess.Popen(["timeout", "600", "squid", "-N", "-f", config],
+        self.folder = test_proxies.squid_folder(self.port, "basic" if user else "", user or "", password or "",
+                                                hosts=hosts)
+        self.proc = subprocess.Popen(["timeout", "600", "squid", "-N", "-f", os.path.join(self.folder, "squid.conf")],
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if not xsession.wait_port(self.port, 20):
             fail("squid did not start")
@@ -124,6 +90,7 @@ class Squid:
     def stop(self):
         self.proc.terminate()
         self.proc.wait(timeout=20)
+        shutil.rmtree(self.folder, ignore_errors=True)
 
 
 def test_authority(folder, names):

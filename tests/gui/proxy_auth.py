@@ -22,7 +22,7 @@ authority = os.path.join(folder, "authority")
 os.makedirs(authority)
 ca, cert = g.test_authority(authority, [HOST])
 server = g.HttpServer(folder, tls_cert=cert)
-squid = g.Squid(folder, "anna", "r1ght-pass", hosts={HOST: "127.0.0.1"})
+squid = g.Squid("anna", "r1ght-pass", hosts={HOST: "127.0.0.1"})
 DIALOG = "   Enter proxy server"
 private = {"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, ".config"),
            "XDG_DATA_HOME": os.path.join(home, ".local", "share"), "XDG_CACHE_HOME": os.path.join(home, ".cache"),

@@ -15,7 +15,7 @@ drive = g.drive_c(folder)
 with open(os.path.join(folder, "update.json"), "w") as f:
     json.dump({"quillbox": {"name": "quillbox", "windows": {"description": {"EN": "Standalone"}}}}, f)
 server = g.HttpServer(folder)
-squid = g.Squid(folder)
+squid = g.Squid()
 tiny = g.TinyProxy(folder)
 settings = os.path.join(folder, "settings")
 store = {"GSETTINGS_BACKEND": "keyfile", "XDG_CONFIG_HOME": settings}

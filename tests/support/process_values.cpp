@@ -2,7 +2,9 @@
 
 #include "base/catalogue.h"
 #include "base/values.h"
+#include "net/http_transfer.h"
 #include "net/proxy_settings.h"
+#include "setup/activity.h"
 #include "tests/support/scripted_gui.h"
 
 void resetProcessValues(const Text& updateListUrl) {
@@ -11,5 +13,7 @@ void resetProcessValues(const Text& updateListUrl) {
     ActiveLanguage = u"en";
     ProxySettings = ProxySettingsRecord{};
     lastProxyInput.clear();
+    TransferTiming = TransferTimings();
+    setActivityRunner(nullptr);
     scripted::reset();
 }

@@ -1,17 +1,11 @@
-// The process-wide values as a run starts them, for every test that touches
-// them: the values set for an update list location, the catalogue filled,
-// the texts in English, ProxySettings unset, no last proxy entry, and the
-// scripted GUI with no answers.
+// The process-wide values as a run starts them: the values set for an update
+// list location, the catalogue filled, the texts in English, ProxySettings
+// unset, no last proxy entry, the transfers' usual timings, setups run on
+// the calling thread, and the scripted GUI with no answers. The
+// suite's entry (test_main.cpp) restores them around every test; a test
+// that runs several cases in a loop may call it between them.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include "platform/platform.h"
 
 void resetProcessValues(const Text& updateListUrl = u"https://example.invalid/update.json");
-
-class ProcessValuesTest : public ::testing::Test {
-protected:
-    void SetUp() override { resetProcessValues(); }
-    void TearDown() override { resetProcessValues(); }
-};

@@ -2,11 +2,17 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
-#include <pwd.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
+
+std::string quote(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
 
 ServerProcess::~ServerProcess() { stop(); }
 
@@ -62,17 +68,31 @@ HttpTestServer::HttpTestServer(const std::string& root, double stallSeconds, con
     launch(argv, 0);
 }
 
+namespace {
+
+// Runs tools/test_proxies.py with args and returns the one line it prints:
+// the path of what it wrote.
+std::string writeProxyConfiguration(const std::vector<std::string>& args) {
+    std::string command = "python3 '" QUILLBOX_SOURCE_DIR "/tools/test_proxies.py'";
+    for (const std::string& arg : args) command += " " + quote(arg);
+    std::string line;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096] = {};
+        if (fgets(buffer, sizeof buffer, pipe)) line = buffer;
+        pclose(pipe);
+    }
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    return line;
+}
+
+}  // namespace
+
 TinyProxy::TinyProxy(const std::string& folder, const std::string& user, const std::string& password) {
     const int port = freePort();
     logPath_ = folder + "/tinyproxy.log";
-    const std::string config = folder + "/tinyproxy.conf";
-    std::ofstream out(config);
-    out << "Port " << port << "\nListen 127.0.0.1\nTimeout 60\nMaxClients 20\nLogLevel Connect\n"
-        << "LogFile \"" << logPath_ << "\"\nAllow 127.0.0.1\nViaProxyName \"tinyproxy\"\n"
-        << "ConnectPort 443\nConnectPort 0\n";
-    if (!user.empty()) out << "BasicAuth " << user << " " << password << "\n";
-    out.close();
-    launch({"tinyproxy", "-d", "-c", config}, port);
+    const std::string config = writeProxyConfiguration(
+        {"tinyproxy", folder, std::to_string(port), "--user=" + user, "--password=" + password});
+    if (!config.empty()) launch({"tinyproxy", "-d", "-c", config}, port);
 }
 
 std::string TinyProxy::log() const {
@@ -91,48 +111,17 @@ MicroSocks::MicroSocks(const std::string& user, const std::string& password) {
     launch(argv, port);
 }
 
-Squid::Squid(const std::string& folder, const std::string& auth, const Account& account) : folder_(folder) {
+Squid::Squid(const std::string& auth, const Account& account) {
     const int port = freePort();
-    std::ofstream out(folder + "/squid.conf");
-    out << "http_port 127.0.0.1:" << port << "\n"
-        << "pid_filename " << folder << "/squid.pid\n"
-        << "cache_log " << folder << "/cache.log\n"
-        << "access_log stdio:" << folder << "/access.log\n"
-        << "cache_store_log none\ncache deny all\ncache_mem 1 MB\ncoredump_dir " << folder << "\n"
-        << "pinger_enable off\nshutdown_lifetime 0 seconds\nvisible_hostname squid-test\n"
-        << "netdb_filename none\nvia on\n";
-    if (auth.find("basic") != std::string::npos) {
-        const std::string command = "openssl passwd -apr1 '" + account.basicPassword + "'";
-        std::string hash;
-        if (FILE* pipe = popen(command.c_str(), "r")) {
-            char line[256] = {};
-            if (fgets(line, sizeof line, pipe)) hash = line;
-            pclose(pipe);
-        }
-        std::ofstream(folder + "/basic.passwd") << account.user << ":" << hash;
-        out << "auth_param basic program /usr/lib/squid/basic_ncsa_auth " << folder << "/basic.passwd\n"
-            << "auth_param basic realm quillbox test\n";
-    }
-    if (auth.find("digest") != std::string::npos) {
-        std::ofstream(folder + "/digest.passwd") << account.user << ":" << account.digestPassword << "\n";
-        out << "auth_param digest program /usr/lib/squid/digest_file_auth " << folder << "/digest.passwd\n"
-            << "auth_param digest realm quillbox test\n";
-    }
-    if (auth.find("ntlm") != std::string::npos) {
-        out << "auth_param ntlm program /usr/lib/squid/ntlm_fake_auth\nauth_param ntlm children 2\n";
-    }
-    if (auth.empty()) {
-        out << "http_access allow all\n";
-    } else {
-        out << "acl users proxy_auth REQUIRED\nhttp_access allow users\nhttp_access deny all\n";
-    }
-    out.close();
-    // Started as root, Squid works as the proxy user: its files must be its.
-    if (const passwd* user = getpwnam("proxy")) {
-        const std::string command = "chown -R " + std::to_string(user->pw_uid) + " '" + folder + "'";
-        (void)!system(command.c_str());
-    }
-    launch({"timeout", "300", "squid", "-N", "-f", folder + "/squid.conf"}, port);
+    folder_ = writeProxyConfiguration({"squid", std::to_string(port), "--auth=" + auth, "--user=" + account.user,
+                                       "--basic-password=" + account.basicPassword,
+                                       "--digest-password=" + account.digestPassword});
+    if (!folder_.empty()) launch({"timeout", "300", "squid", "-N", "-f", folder_ + "/squid.conf"}, port);
+}
+
+Squid::~Squid() {
+    stop();
+    if (!folder_.empty()) std::filesystem::remove_all(folder_);
 }
 
 std::string Squid::log(const std::string& text) const {

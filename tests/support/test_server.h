@@ -1,11 +1,14 @@
-// Real servers on 127.0.0.1 for the tests: our HTTP test server, tinyproxy
-// and microsocks. Each stops when its object goes away.
+// Real servers on 127.0.0.1 for the tests: our HTTP test server, tinyproxy,
+// microsocks and Squid. Each stops when its object goes away.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "tests/support/sockets.h"
+
+// text in single quotes for the shell.
+std::string quote(const std::string& text);
 
 class ServerProcess {
 public:
@@ -49,11 +52,11 @@ public:
     MicroSocks(const std::string& user = "", const std::string& password = "");
 };
 
-// Squid on a free port with a configuration, cache, logs and pid file of
-// its own in folder, ending by itself after five minutes at the latest. It
-// asks for credentials when auth names methods ("basic", "digest", "ntlm",
-// several divided by spaces, offered in that order), and opens tunnels to
-// any port.
+// Squid on a free port with a working folder of its own that
+// tools/test_proxies.py makes (and this object removes), ending by itself
+// after five minutes at the latest. It asks for credentials when auth names
+// methods ("basic", "digest", "ntlm", several divided by spaces, offered in
+// that order), and opens tunnels to any port.
 class Squid : public ServerProcess {
 public:
     struct Account {
@@ -61,7 +64,8 @@ public:
         std::string basicPassword;
         std::string digestPassword;
     };
-    Squid(const std::string& folder, const std::string& auth = "", const Account& account = Account());
+    explicit Squid(const std::string& auth = "", const Account& account = Account());
+    ~Squid();
     // The access log: one line per request, with the user name it carried.
     // Squid writes a line when a request has ended, which may be a little
     // after the client saw its end: this waits up to five seconds for a line

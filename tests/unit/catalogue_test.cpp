@@ -11,10 +11,8 @@ namespace {
 
 class Catalogue : public ::testing::Test {
 protected:
-    void SetUp() override {
-        setProcessValues(u"https://example.invalid/update.json");
-        fillCatalogue();
-    }
+    // As when a run starts: the language is chosen at the first lookup.
+    void SetUp() override { ActiveLanguage.clear(); }
 };
 
 struct LocaleCase {

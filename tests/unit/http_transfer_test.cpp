@@ -8,7 +8,6 @@
 #include "net/http_transfer.h"
 #include "net/proxy_settings.h"
 #include "tests/support/fixtures.h"
-#include "tests/support/process_values.h"
 #include "tests/support/sockets.h"
 #include "tests/support/test_site.h"
 #ifndef _WIN32
@@ -17,10 +16,9 @@
 
 namespace {
 
-class HttpTransfer : public ProcessValuesTest {
+class HttpTransfer : public ::testing::Test {
 protected:
     void SetUp() override {
-        ProcessValuesTest::SetUp();
         if (!site.running()) GTEST_SKIP() << "no test server";
     }
 
@@ -75,7 +73,6 @@ TEST_F(HttpTransfer, FailuresLeaveNoBlockAndNoFile) {
 // The figures go on across a resumed download, and go back only once, when
 // the server sends the whole file again (slowly, so the watcher sees it).
 TEST_F(HttpTransfer, ABrokenBodyGoesOnWhereItStopped) {
-    const TransferTimings before = TransferTiming;
     for (int& pause : TransferTiming.pauseMilliseconds) pause = 20;
     struct Case {
         const char* options;
@@ -108,7 +105,6 @@ TEST_F(HttpTransfer, ABrokenBodyGoesOnWhereItStopped) {
         EXPECT_EQ(control.total, 1000000) << path;
         EXPECT_TRUE(readFile(target) == pattern) << path;
     }
-    TransferTiming = before;
 }
 
 // A file URL would, on Windows, reach any host's shares with the user's

@@ -12,7 +12,7 @@
 
 namespace {
 
-class ProxyPrompt : public ProcessValuesTest {};
+class ProxyPrompt : public ::testing::Test {};
 
 struct EntryCase {
     const char* name;
@@ -44,7 +44,7 @@ TEST_F(ProxyPrompt, EachEntryIsStoredOrRejected) {
          "s?ow\xE9\x80", u"p:8080 anna s\u0142ow\u00E9\u20AC"},
     };
     for (const EntryCase& c : cases) {
-        SetUp();
+        resetProcessValues();
         scripted::dialogAnswers = {c.entry};  // the second prompt, if any, is cancelled
         scripted::boxAnswers = {BoxAnswer::Ok};
         askProxySettings();
@@ -124,7 +124,7 @@ TEST_F(ProxyPrompt, EmptyEntryClearsAndCancelKeepsEverything) {
     EXPECT_TRUE(scripted::boxes.empty());
 
     // Cancel at a first prompt stores nothing at all.
-    SetUp();
+    resetProcessValues();
     askProxySettings();
     EXPECT_FALSE(ProxySettings.set);
 }

@@ -1,7 +1,5 @@
-// Proxies beyond the entered one: the environment's rules, the desktop's
-// settings (manual and by a PAC script), and proxies that ask for
-// credentials, against a real Squid. Transfers whose configuration must be
-// fresh run in transfer-driver, a process of their own.
+// Proxies the system decides: the environment's rules, and the desktop's
+// settings, manual and by a PAC script, against a real Squid.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,63 +13,12 @@
 #include "net/proxy_settings.h"
 #include "net/system_proxy.h"
 #include "net/update_list.h"
+#include "tests/support/driven_transfers.h"
 #include "tests/support/fixtures.h"
-#include "tests/support/process_values.h"
 #include "tests/support/scripted_gui.h"
 #include "tests/support/test_server.h"
 
 namespace {
-
-std::string quote(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-// Runs transfer-driver with args (behind prefix, a command that ends by
-// running its arguments) and returns its lines.
-std::vector<std::string> drive(const std::vector<std::string>& args, const std::string& prefix = "") {
-    std::string command = prefix + " " + quote(QUILLBOX_BINARY_DIR "/tools/transfer-driver");
-    for (const std::string& arg : args) command += " " + quote(arg);
-    std::vector<std::string> lines;
-    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-        char line[512];
-        while (fgets(line, sizeof line, pipe)) {
-            std::string text = line;
-            if (!text.empty() && text.back() == '\n') text.pop_back();
-            lines.push_back(text);
-        }
-        pclose(pipe);
-    }
-    return lines;
-}
-
-// A test authority and a server certificate for 127.0.0.1 and localhost
-// that it signed: folder/ca.pem, and folder/server.pem with its key.
-bool makeAuthority(const std::string& folder) {
-    const std::string f = quote(folder);
-    const std::string script =
-        "cd " + f +
-        " && "
-        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout ca.key -out ca.pem "
-        "-days 2 -subj '/CN=quillbox test authority' -addext basicConstraints=critical,CA:TRUE "
-        "-addext keyUsage=critical,keyCertSign,cRLSign && "
-        "openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout server.key -out server.csr "
-        "-subj /CN=localhost && "
-        "printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\\nextendedKeyUsage=serverAuth\\n' > server.ext && "
-        "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -extfile server.ext "
-        "-out server.crt && cat server.crt server.key > server.pem";
-    return system(("(" + script + ") >/dev/null 2>&1").c_str()) == 0;
-}
-
-// A prefix under which the system's trust store holds the test authority
-// alone: a mount namespace of the driver's own, so nothing changes for
-// anyone else. libcurl reads only the bundle it was built with, never
-// SSL_CERT_FILE or CURL_CA_BUNDLE.
-std::string trusting(const std::string& caFile) {
-    return "unshare -m sh -c 'mount --bind \"$1\" /etc/ssl/certs/ca-certificates.crt && shift && exec \"$@\"' sh " +
-           quote(caFile);
-}
 
 TEST(EnvironmentProxy, DecidesByLibcurlsRules) {
     struct Case {
@@ -109,145 +56,6 @@ TEST(EnvironmentProxy, DecidesByLibcurlsRules) {
     }
 }
 
-class ProxyFixture : public ProcessValuesTest {
-protected:
-    void SetUp() override {
-        ProcessValuesTest::SetUp();
-        ASSERT_GT(server.port(), 0);
-        writeFile(root / "update.json", "{\"quillbox\":{}}");
-    }
-
-    // Whether the server's last request for path came through Squid.
-    bool cameThroughSquid(const std::string& path) {
-        const nlohmann::json requests = nlohmann::json::parse(plainGet(server.port(), "/_requests"));
-        for (auto it = requests.rbegin(); it != requests.rend(); ++it) {
-            if ((*it)["path"] == path) return (*it)["headers"].value("Via", "").find("squid-test") != std::string::npos;
-        }
-        ADD_FAILURE() << "no request for " << path;
-        return false;
-    }
-    std::string squidEntry(const Squid& squid) { return "127.0.0.1:" + std::to_string(squid.port()); }
-
-    NoProxyEnvironment noProxy;
-    TempFolder root{"proxies"};
-    HttpTestServer server{root.path()};
-};
-
-// Each method entered in the dialog's one-line form. With Basic and Digest
-// both offered, only the Digest password is right, so only the stronger
-// method gets through.
-TEST_F(ProxyFixture, SquidWithEachAuthenticationMethod) {
-    const Squid::Account anna{"anna", "basic-pw", "digest-pw"};
-    struct Case {
-        const char* auth;
-        std::string credentials;
-        bool through;
-    } cases[] = {
-        {"", "", true},
-        {"basic", "anna basic-pw", true},
-        {"basic", "anna basic", false},
-        {"digest", "anna digest-pw", true},
-        {"digest", "anna wrong", false},
-        {"ntlm", "anna any", true},
-        {"basic digest", "anna digest-pw", true},
-        {"basic digest", "", false},
-    };
-    const std::string list = server.url("/file/update.json");
-    for (const Case& c : cases) {
-        TempFolder folder("squid");
-        Squid squid(folder.path(), c.auth, anna);
-        ASSERT_GT(squid.port(), 0) << c.auth;
-        scripted::reset();
-        scripted::dialogAnswers.push_back(T(squidEntry(squid) + " " + c.credentials));
-        fillCatalogue();
-        ActiveLanguage = u"en";
-        askProxySettings();
-        const auto body = downloadToMemory(T(list));
-        ASSERT_TRUE(body.has_value()) << c.auth << " " << c.credentials;
-        EXPECT_EQ(*body == "{\"quillbox\":{}}", c.through) << c.auth << " " << c.credentials << ": " << *body;
-        if (c.through) {
-            EXPECT_TRUE(cameThroughSquid("/file/update.json"));
-            if (*c.auth) {
-                EXPECT_NE(squid.log("TCP_MISS/200").find("TCP_MISS/200"), std::string::npos) << c.auth;
-                EXPECT_NE(squid.log("anna").find("anna"), std::string::npos) << c.auth;
-            }
-        }
-    }
-}
-
-// Wrong credentials for an HTTPS list: the tunnel is refused, the user is
-// told the list could not be fetched and is asked again with the entry.
-TEST_F(ProxyFixture, WrongCredentialsForAnHttpsListAskAgain) {
-    TempFolder folder("squid");
-    Squid squid(folder.path(), "basic", {"anna", "right", ""});
-    ASSERT_GT(squid.port(), 0);
-    const Text entry = T(squidEntry(squid) + " anna wrong");
-    setProcessValues(T("https://127.0.0.1:" + std::to_string(server.port()) + "/update.json"));
-    fillCatalogue();
-    ActiveLanguage = u"en";
-    scripted::boxAnswers = {BoxAnswer::Yes, BoxAnswer::Yes, BoxAnswer::No};
-    scripted::dialogAnswers = {entry, u"-1"};
-    EXPECT_FALSE(runUpdateListLoop().has_value());
-    ASSERT_EQ(scripted::boxes.size(), 3u);
-    for (const scripted::Box& box : scripted::boxes) {
-        EXPECT_EQ(box.text, localizedMessage(u"errUpdateJson", u"<url>", UpdateListUrl));
-    }
-    ASSERT_EQ(scripted::prompts.size(), 2u);
-    EXPECT_EQ(scripted::prompts[1].defaultText, entry);
-    EXPECT_NE(squid.log("CONNECT").find("CONNECT"), std::string::npos);
-}
-
-// The HTTPS list and an HTTPS setup through Squid's tunnel, to a server
-// whose certificate only the driver's own trust store accepts.
-TEST_F(ProxyFixture, HttpsThroughTheTunnel) {
-    TempFolder authority("authority");
-    ASSERT_TRUE(makeAuthority(authority.path()));
-    HttpTestServer tls(root.path(), 90.0, authority / "server.pem");
-    ASSERT_GT(tls.port(), 0);
-    TempFolder folder("squid");
-    Squid squid(folder.path(), "digest", {"anna", "", "pw"});
-    ASSERT_GT(squid.port(), 0);
-    writeFile(root / "setup.exe", std::string(5000, 'x'));
-    const std::string base = "https://127.0.0.1:" + std::to_string(tls.port());
-    const std::string setup = folder / "setup.exe";
-
-    const auto lines = drive({"--entry", squidEntry(squid) + " anna pw", base + "/file/update.json", "--save", setup,
-                              base + "/file/setup.exe"},
-                             trusting(authority / "ca.pem"));
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "ok 15 {\"quillbox\":{}}");
-    EXPECT_EQ(lines[1], "ok");
-    EXPECT_EQ(readFile(setup), std::string(5000, 'x'));
-    const std::string tunnel = "CONNECT 127.0.0.1:" + std::to_string(tls.port());
-    EXPECT_NE(squid.log(tunnel).find(tunnel), std::string::npos);
-
-    // Without the test authority the tunnel opens, but the server is not
-    // trusted.
-    EXPECT_EQ(drive({"--entry", squidEntry(squid) + " anna pw", base + "/file/update.json"}),
-              std::vector<std::string>{"failed"});
-}
-
-// A transfer that starts at https follows redirects to https only, for the
-// list and for a setup; one that starts at http may go on to https.
-TEST_F(ProxyFixture, NoRedirectFromHttpsDownToHttp) {
-    TempFolder authority("authority");
-    ASSERT_TRUE(makeAuthority(authority.path()));
-    HttpTestServer tls(root.path(), 90.0, authority / "server.pem");
-    ASSERT_GT(tls.port(), 0);
-    writeFile(root / "setup.exe", std::string(6000, 's'));
-    const std::string secure = "https://127.0.0.1:" + std::to_string(tls.port());
-    const std::string plain = server.url("");
-    const std::string setup = authority / "setup.exe";
-    const auto lines = drive(
-        {secure + "/location?" + plain + "/file/update.json", secure + "/location?" + secure + "/file/update.json",
-         plain + "/location?" + secure + "/file/update.json", plain + "/location?" + plain + "/file/update.json",
-         "--save", setup, secure + "/location?" + plain + "/file/setup.exe"},
-        trusting(authority / "ca.pem"));
-    const std::string list = "ok 15 {\"quillbox\":{}}";
-    EXPECT_EQ(lines, (std::vector<std::string>{"failed", list, list, list, "failed"}));
-    EXPECT_FALSE(fileExists(setup));
-}
-
 // The desktop's settings in a private keyfile store that the driver reads.
 class DesktopProxy : public ProxyFixture {
 protected:
@@ -272,8 +80,7 @@ protected:
     TempFolder settings{"settings"};
     EnvGuard backend{"GSETTINGS_BACKEND", "keyfile"}, config{"XDG_CONFIG_HOME", settings.path().c_str()},
         noBus{"DBUS_SESSION_BUS_ADDRESS", nullptr};
-    TempFolder squidFolder{"squid"};
-    Squid squid{squidFolder.path()};
+    Squid squid;
     TinyProxy tiny{root.path()};
 };
 

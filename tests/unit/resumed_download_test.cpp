@@ -21,20 +21,14 @@
 
 namespace {
 
-class ResumedDownload : public ProcessValuesTest {
+class ResumedDownload : public ::testing::Test {
 protected:
     void SetUp() override {
-        ProcessValuesTest::SetUp();
         ASSERT_GT(server.port(), 0);
         setup = readFile(signingFixture("maker-signed.exe"));
         writeFile(root / "setup.exe", setup);
         for (int& pause : TransferTiming.pauseMilliseconds) pause = 20;
         TransferTiming.stallSeconds = 1;
-    }
-    void TearDown() override {
-        TransferTiming = TransferTimings();
-        setActivityRunner(nullptr);
-        ProcessValuesTest::TearDown();
     }
     // Runs the install button's handler for the flaky setup with options.
     void install(const std::string& options) {
@@ -125,9 +119,8 @@ TEST_F(ResumedDownload, GoesOnWhereItStopped) {
 
 TEST_F(ResumedDownload, ThroughProxies) {
     TempFolder tinyProxyFolder("tinyproxy");
-    TempFolder squidFolder("squid");
     TinyProxy tinyProxy(tinyProxyFolder.path());
-    Squid squid(squidFolder.path());
+    Squid squid;
     ASSERT_GT(tinyProxy.port(), 0);
     ASSERT_GT(squid.port(), 0);
     const std::string viaTinyProxy = "http://127.0.0.1:" + std::to_string(tinyProxy.port());

@@ -2,7 +2,12 @@
 // server, real signed files and a recorder in the shell's place.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <nlohmann/json.hpp>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "base/catalogue.h"
 #include "base/message_box.h"
@@ -13,7 +18,6 @@
 #include "setup/handlers.h"
 #include "ui/live_work.h"
 #include "tests/support/fixtures.h"
-#include "tests/support/process_values.h"
 #include "tests/support/scripted_gui.h"
 #include "tests/support/test_server.h"
 
@@ -69,10 +73,9 @@ TEST(SetupTargetPath, LastSegmentOfTheUrlPath) {
     EXPECT_EQ(lastPathSegment(u"setup.exe"), u"setup.exe");
 }
 
-class SetupHandlers : public ProcessValuesTest {
+class SetupHandlers : public ::testing::Test {
 protected:
     void SetUp() override {
-        ProcessValuesTest::SetUp();
         ASSERT_GT(server.port(), 0);
         writeFile(root / "setup.exe", readFile(signingFixture("maker-signed.exe")));
         writeFile(root / "other/setup.exe", readFile(signingFixture("other-signed.exe")));
@@ -311,6 +314,52 @@ TEST_F(SetupHandlers, LinksAreOpenedNeverRun) {
     usleep(300000);
     EXPECT_FALSE(fileExists(folder / "ran"));
     EXPECT_TRUE(scripted::boxes.empty());
+}
+
+TEST_F(SetupHandlers, DiskFullWhileWritingASetup) {
+    // In a child: a file size limit makes the write fail (SIGXFSZ ignored,
+    // so the write returns an error instead of ending the process).
+    const pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {20000, 20000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        scripted::boxAnswers = {BoxAnswer::Ok};
+        const auto reply = runSetupHandler(T("[\"" + server.url("/bytes/100000") + "\"]"));
+        const bool told = scripted::boxes.size() == 1 && U(scripted::boxes[0].text).rfind("Download of [", 0) == 0;
+        _exit(reply == std::optional<std::string>("{ }") && told && !fileExists(tmp / "100000") ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(fileExists(tmp / "100000"));
+}
+
+TEST_F(SetupHandlers, SetupSwappedBeforeItsCheck) {
+    // A powershell.exe found first on PATH that changes the downloaded file
+    // just before the real check runs.
+    TempFolder wrapper("wrapper");
+    const std::string real = std::string(QUILLBOX_BINARY_DIR) + "/powershell.exe";
+    const std::string unsigned_ = signingFixture("unsigned.exe");
+    struct Case {
+        const char* name;
+        std::string action;
+    } cases[] = {
+        {"deleted", "rm -f '" + tmp / "setup.exe" + "'"},
+        {"replaced by an unsigned file", "cp '" + unsigned_ + "' '" + tmp / "setup.exe" + "'"},
+    };
+    for (const Case& c : cases) {
+        writeFile(wrapper / "powershell.exe", "#!/bin/sh\n" + c.action + "\nexec '" + real + "' \"$@\"\n");
+        chmod((wrapper / "powershell.exe").c_str(), 0755);
+        EnvGuard wrappedFirst("PATH", (wrapper.path() + ":" + getenv("PATH")).c_str());
+        scripted::reset();
+        scripted::boxAnswers = {BoxAnswer::Ok};
+        EXPECT_EQ(runSetupHandler(T("[\"" + server.url("/file/setup.exe") + "\"]")), "{ }") << c.name;
+        ASSERT_EQ(scripted::boxes.size(), 1u) << c.name;
+        EXPECT_EQ(scripted::boxes[0].flags, 16u) << c.name;
+    }
+    usleep(500000);
+    EXPECT_TRUE(shell.calls(1, 0).empty()) << "nothing was started";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "base/values.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/process_values.h"
 
 namespace {
 
@@ -120,16 +121,7 @@ const char16_t* const kLanguageTable[91] = {
 // What a message box shows for a stored text without placeholders.
 Text shown(const char16_t* stored) { return replaceAll(replaceAll(stored, u"\\n", u"\r"), u"\\t", u"\t"); }
 
-class SystemTexts : public ::testing::Test {
-protected:
-    void SetUp() override { reset(); }
-    void TearDown() override { reset(); }
-    // The values as the entry sets them, before the first lookup.
-    static void reset() {
-        setProcessValues(u"https://example.invalid/update.json");
-        fillCatalogue();
-    }
-};
+class SystemTexts : public ::testing::Test {};
 
 TEST_F(SystemTexts, CatalogueHoldsExactlyTheseTexts) {
     ASSERT_EQ(MessageCatalogue.size(), std::size(kCatalogue));
@@ -174,7 +166,8 @@ TEST_F(SystemTexts, EachLocaleShowsItsLanguagesTexts) {
     };
     EnvGuard messages("LC_MESSAGES", nullptr), lang("LANG", nullptr);
     for (const Case& c : cases) {
-        reset();
+        resetProcessValues();
+        ActiveLanguage.clear();  // chosen again from the locale at the next lookup
         EnvGuard all("LC_ALL", c.locale);
         for (const ExpectedEntry& expected : kCatalogue) {
             EXPECT_EQ(localizedMessage(expected.key), shown(expected.*c.column)) << c.locale << " " << U(expected.key);

@@ -17,10 +17,10 @@
 #include "net/proxy_settings.h"
 #include "net/update_list.h"
 #include "tests/support/fixtures.h"
-#include "tests/support/process_values.h"
 #include "tests/support/scripted_gui.h"
 #include "tests/support/sockets.h"
 #include "tests/support/test_site.h"
+#include "ui/assemble_page.h"
 
 namespace {
 
@@ -28,10 +28,9 @@ const Text kValidPrefix =
     u"No valid JSON file! Maybe the proxy server returned an error?\r"
     u"The first few received characters were: \"";
 
-class UpdateListLoop : public ProcessValuesTest {
+class UpdateListLoop : public ::testing::Test {
 protected:
     void SetUp() override {
-        ProcessValuesTest::SetUp();
         if (!site.running()) GTEST_SKIP() << "no test server";
     }
     void use(const std::string& location) {
@@ -244,5 +243,20 @@ TEST_F(UpdateListLoop, ALargeListIsHeldAsBytesAndAsTextOnly) {
 }
 
 #endif
+
+TEST_F(UpdateListLoop, HugeAndDeepListsReachThePage) {
+    const std::string huge = "{\"quillbox\":{\"name\":\"" + std::string(50 * 1024 * 1024, 'q') + "\"}}";
+    const std::string deep = "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    for (const std::string* list : {&huge, &deep}) {
+        writeFile(site.file("list.json"), *list);
+        use(site.url("/file/list.json"));
+        const auto accepted = runUpdateListLoop();
+        ASSERT_TRUE(accepted.has_value());
+        EXPECT_EQ(accepted->size(), list->size());
+        const Text page = assemblePage(*accepted, u"en");
+        EXPECT_NE(page.find(u"var updates = " + *accepted + u";"), Text::npos);
+    }
+    EXPECT_TRUE(scripted::boxes.empty());
+}
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include "probe/webview_runtime.h"
 #include "resources/runtime_installer.h"
 #include "tests/support/fixtures.h"
-#include "tests/support/process_values.h"
 #include "tests/support/scripted_gui.h"
 
 namespace {
@@ -46,12 +45,9 @@ TEST(WebViewRuntime, PresentOnlyWhenAFixedFolderIsAFolder) {
     }
 }
 
-class RuntimeInstaller : public ProcessValuesTest {
+class RuntimeInstaller : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ProcessValuesTest::SetUp();
-        platform::setDriveCFolder(drive.path());
-    }
+    void SetUp() override { platform::setDriveCFolder(drive.path()); }
     std::string installerPath() const { return tmp / kInstaller; }
     static std::string failure(const std::string& path, const char* reason) {
         return "I failed extracting the Microsoft WebView2 installer to [" + path + "] (" + reason +

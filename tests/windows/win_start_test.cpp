@@ -120,10 +120,6 @@ protected:
     void SetUp() override {
         server = testServer();
         if (server.empty()) GTEST_SKIP() << "no test server";
-        setProcessValues(u"https://example.invalid/update.json");
-        fillCatalogue();
-        ActiveLanguage = u"en";
-        scripted::reset();
         root = environmentOr("QUILLBOX_TEST_SERVER_ROOT");
     }
     std::string server, root;

@@ -43,9 +43,7 @@ protected:
     void SetUp() override {
         server = testServer();
         if (server.empty()) GTEST_SKIP() << "no test server";
-        ProxySettings = ProxySettingsRecord{};
     }
-    void TearDown() override { ProxySettings = ProxySettingsRecord{}; }
     Text url(const std::string& path) const { return T(server + path); }
     std::string server;
     TempFolder folder{"transfer"};

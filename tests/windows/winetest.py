@@ -13,8 +13,10 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 from xsession import fail, free_port, wait_port, xdotool  # noqa: E402,F401
 import xsession  # noqa: E402
+import test_proxies  # noqa: E402
 
 # Used by the tests as this module's own.
 Clipboard, check, clipboard = xsession.Clipboard, xsession.check, xsession.clipboard
@@ -245,10 +247,7 @@ class Servers:
         self.http_proxy = self.socks_proxy = None
         if proxies and shutil.which("tinyproxy") and shutil.which("microsocks"):
             port = free_port()
-            config = os.path.join(folder, "tinyproxy.conf")
-            with open(config, "w") as f:
-                f.write("Port %d\nListen 127.0.0.1\nTimeout 60\nMaxClients 20\nAllow 127.0.0.1\n"
-                        "ViaProxyName \"tinyproxy\"\nConnectPort 443\nConnectPort 0\n" % port)
+            config = test_proxies.tinyproxy_config(folder, port)
             self.procs.append(subprocess.Popen(["timeout", "900", "tinyproxy", "-d", "-c", config],
                                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
             if wait_port(port):
