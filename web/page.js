@@ -41,12 +41,14 @@ async function runSetup(url, origin) {
   _holdPage(true);
   _showProgress(translate('downloading') + (_setupName ? ' ' + _setupName : ''), '', null);
   $('#setupProgress').css('display', 'block');
+  _makeRoom(true);
   document.getElementById('cancelSetup').focus();
   await window.pb_runSetup(url);
   $('#setupProgress').css('display', 'none');
   _silence();
   removeOverlay();
   $('#three-circle-loader').css('display', 'none');
+  _makeRoom(false);
   _holdPage(false);
   if (origin && origin.button) {
     origin.button.focus();
@@ -101,6 +103,10 @@ function _showProgress(what, figures, percent) {
     $('#progressFill').css('width', percent + '%');
   }
   _announce(what + figures);
+  // A longer text may take another line, and the panel grows with it.
+  if ($('#setupProgress').css('display') === 'block') {
+    _makeRoom(true);
+  }
 }
 
 // A screen reader hears the status when it changes, but at most every few
@@ -141,6 +147,30 @@ function _holdPage(hold) {
       element.removeAttribute('inert');
     }
   });
+}
+
+// The panel and the busy dots stand where the page has its first entries:
+// while a setup runs, the list moves down below the panel and the page stays
+// at its top, so that they cover none of its controls (the page is inert
+// meanwhile, and scrolling would only bring them under the panel).
+function _makeRoom(make) {
+  var list = document.getElementById('list');
+  list.style.marginTop = '';
+  if (!make) {
+    document.documentElement.style.overflow = '';
+    window.removeEventListener('resize', _roomAgain);
+    return;
+  }
+  document.documentElement.style.overflow = 'hidden';
+  window.scrollTo(0, 0);
+  var room = document.getElementById('setupProgress').getBoundingClientRect().bottom + 12 -
+    list.getBoundingClientRect().top;
+  list.style.marginTop = Math.max(0, Math.ceil(room)) + 'px';
+  window.addEventListener('resize', _roomAgain);
+}
+
+function _roomAgain() {
+  _makeRoom(true);
 }
 
 function _setupRunning() {

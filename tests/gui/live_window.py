@@ -103,9 +103,11 @@ def ping(window):
 def start(program="quillbox-test"):
     env = {"TMPDIR": tmp, "AUTHENTICODE_TRUST_FILE": os.path.join(signing, "trust.pem"),
            "PATH": recorder + ":" + os.environ["PATH"]}
+    since = time.time() * 1000
     proc = g.start_program(server.url("/file/update.json"), drive, program=program, env=env)
     window = g.wait_window("quillbox setup selector", proc.pid)
-    report = wait_report(lambda r: len(r["buttons"]) == 4, "its four entries")
+    # The reports of a program that ran before are still on the server.
+    report = wait_report(lambda r: r["t"] >= since and len(r["buttons"]) == 4, "its four entries")
     return proc, window, report
 
 

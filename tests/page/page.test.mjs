@@ -128,45 +128,65 @@ describe('styles', () => {
 
   // The page behind is inert while a setup runs, so it takes no clicks and
   // the dots (inside it) are drawn, not hit: the layers are compared by
-  // their stacking order.
-  test('the overlay lies above the page, the panel above it and the dots on top', async () => {
-    const { page: busy, settle } = await browser.open(assemble(sample()), { hold: ['pb_runSetup'] });
-    await busy.click('#recommended a >> nth=0');
-    await busy.evaluate(() => setupProgress(0, 1258291, 5242880));
-    await screenshot(busy, 'page-busy-panel.png');
-    const layers = await busy.evaluate(() => {
-      const overlay = document.getElementById('fullPageOverlay');
-      const loader = document.getElementById('three-circle-loader');
-      const panel = document.getElementById('setupProgress');
-      const o = getComputedStyle(overlay);
-      const p = panel.getBoundingClientRect();
-      const under = (selector) => [...document.querySelectorAll(selector)].map((e) => {
-        const b = e.getBoundingClientRect();
-        const hit = document.elementFromPoint(b.x + b.width / 2, b.y + b.height / 2);
-        return hit === overlay ? 'overlay' : panel.contains(hit) ? 'panel' : hit.id || hit.tagName;
-      });
-      // Where the dots are drawn: 5rem below the loader, 2.4rem wide at rest.
-      const l = loader.getBoundingClientRect();
-      const rem = parseFloat(getComputedStyle(document.documentElement).fontSize);
-      const dots = { top: l.top + 5 * rem, bottom: l.bottom + 5 * rem, left: l.left - 5.5 * rem, right: l.right + 5.5 * rem };
-      return {
-        overlay: [o.position, o.zIndex, o.backgroundColor, o.width, o.height],
-        zIndex: [getComputedStyle(loader).zIndex, getComputedStyle(panel).zIndex],
-        buttonsCovered: under('#recommended a, #switch').every((hit) => hit === 'overlay' || hit === 'panel'),
-        panelOpaque: getComputedStyle(panel).backgroundColor,
-        dotsInPanel: dots.top >= p.top && dots.bottom <= p.bottom && dots.left >= p.left && dots.right <= p.right,
-        textBelowDots: document.getElementById('progressText').getBoundingClientRect().top >= dots.bottom,
-      };
-    });
-    assert.deepEqual(layers, {
-      overlay: ['fixed', '100', 'rgba(255, 255, 255, 0.5)', '800px', '600px'],
-      zIndex: ['110', '105'],
-      buttonsCovered: true,
-      panelOpaque: 'rgb(255, 255, 255)',
-      dotsInPanel: true,
-      textBelowDots: true,
-    });
-    await settle('pb_runSetup');
-    await busy.close();
+  // their stacking order. The panel and the dots stand in room the list
+  // makes for them, clear of every control, whichever section is open.
+  const layers = (busy) => busy.evaluate(() => {
+    const overlay = document.getElementById('fullPageOverlay');
+    const loader = document.getElementById('three-circle-loader');
+    const panel = document.getElementById('setupProgress');
+    const o = getComputedStyle(overlay);
+    const p = panel.getBoundingClientRect();
+    // Where the dots are drawn: 5rem below the loader, 2.4rem wide at rest.
+    const l = loader.getBoundingClientRect();
+    const rem = parseFloat(getComputedStyle(document.documentElement).fontSize);
+    const dots = { top: l.top + 5 * rem, bottom: l.bottom + 5 * rem, left: l.left - 5.5 * rem, right: l.right + 5.5 * rem };
+    const meets = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    const covered = [...document.querySelectorAll('#list a, #switch')]
+      .map((e) => [e.textContent, e.getBoundingClientRect()])
+      .filter(([, b]) => b.width > 0 && b.height > 0 && (meets(b, p) || meets(b, dots)))
+      .map(([text]) => text);
+    return {
+      overlay: [o.position, o.zIndex, o.backgroundColor, o.width, o.height],
+      zIndex: [getComputedStyle(loader).zIndex, getComputedStyle(panel).zIndex],
+      covered,
+      atTop: window.scrollY === 0,
+      panelOpaque: getComputedStyle(panel).backgroundColor,
+      dotsInPanel: dots.top >= p.top && dots.bottom <= p.bottom && dots.left >= p.left && dots.right <= p.right,
+      textBelowDots: document.getElementById('progressText').getBoundingClientRect().top >= dots.bottom,
+    };
   });
+  const expectedLayers = {
+    overlay: ['fixed', '100', 'rgba(255, 255, 255, 0.5)', '800px', '600px'],
+    zIndex: ['110', '105'],
+    covered: [],
+    atTop: true,
+    panelOpaque: 'rgb(255, 255, 255)',
+    dotsInPanel: true,
+    textBelowDots: true,
+  };
+
+  for (const c of [
+    { name: 'the first entry', open: false, button: '#recommended a >> nth=0', shot: 'page-busy-panel.png' },
+    { name: 'an entry of the other section, scrolled to', open: true, button: '#other a >> text=/^Install/ >> nth=-1', shot: 'page-busy-panel-other.png' },
+  ]) {
+    test(`the panel and the dots cover no control, for ${c.name}`, async () => {
+      const { page: busy, settle } = await browser.open(assemble(sample()), { hold: ['pb_runSetup'] });
+      await busy.setViewportSize({ width: 800, height: 600 });
+      if (c.open) await busy.click('#switch');
+      const before = await busy.evaluate(() => document.getElementById('list').getBoundingClientRect().top);
+      await busy.locator(c.button).scrollIntoViewIfNeeded();
+      await busy.click(c.button);
+      // The longest text: the figures may take the panel to another line.
+      await busy.evaluate(() => setupProgress(0, 1258291, 5242880));
+      await screenshot(busy, c.shot);
+      assert.deepEqual(await layers(busy), expectedLayers);
+      await settle('pb_runSetup');
+      assert.deepEqual(await busy.evaluate(() => [
+        document.getElementById('list').getBoundingClientRect().top + window.scrollY,
+        getComputedStyle(document.documentElement).overflow,
+        document.activeElement.textContent,
+      ]), [before, 'visible', await busy.locator(c.button).textContent()]);
+      await busy.close();
+    });
+  }
 });
