@@ -82,19 +82,21 @@ Text rejectedExtract(const Text& text) {
 }
 
 std::optional<Text> fetchUpdateListWhileWaiting() {
-    // Set up before the clock starts, so that the window is there on time;
-    // the main window needs the same set-up right after a quick list.
-    platform::prepareBusyWindow();
     TransferControl control;
     std::promise<Text> promise;
     std::future<Text> result = promise.get_future();
+    const auto started = std::chrono::steady_clock::now();
     // The attempt reads only values that nothing changes while it runs.
     std::thread worker([&] {
         promise.set_value(fetchUpdateList(&control));
         platform::wakeEventLoop();
     });
+    // The windows' set-up, which the main window needs right after a quick
+    // list as well, runs while the list is on its way instead of before it;
+    // the waiting window still shows when its time after the request comes.
+    platform::prepareBusyWindow();
     platform::NativeWindow window = nullptr;
-    if (result.wait_for(kBusyWindowDelay) != std::future_status::ready) {
+    if (result.wait_until(started + kBusyWindowDelay) != std::future_status::ready) {
         window = platform::showBusyWindow(MessageBoxTitle, localizedMessage(u"loadingList"));
         while (result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
             if (platform::closeRequested(window)) {

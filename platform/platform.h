@@ -214,7 +214,8 @@ NativeWindow showBusyWindow(const Text& title, const Text& text);
 void closeBusyWindow(NativeWindow window);
 // Sets up now what the first window needs (GTK on Linux; nothing on
 // Windows), so that a busy window shows without that delay when its time
-// comes. Call before the work it will cover starts.
+// comes. Call on the main thread, before the busy window's time comes; the
+// work it will cover may already run on another thread.
 void prepareBusyWindow();
 
 // ---- main window and web view ---------------------------------------------
