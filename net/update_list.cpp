@@ -95,6 +95,7 @@ std::optional<Text> fetchUpdateListWhileWaiting() {
     // list as well, runs while the list is on its way instead of before it;
     // the waiting window still shows when its time after the request comes.
     platform::prepareBusyWindow();
+    platform::markStartup("windows set up");
     platform::NativeWindow window = nullptr;
     if (result.wait_until(started + kBusyWindowDelay) != std::future_status::ready) {
         window = platform::showBusyWindow(MessageBoxTitle, localizedMessage(u"loadingList"));
