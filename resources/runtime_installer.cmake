@@ -9,6 +9,7 @@
 # (tools/webview_runtime_standin_windows.c); on Linux one for each program
 # (tools/webview_runtime_standin.c), since each program's drive C: folder is
 # a build setting of its own.
+include(${CMAKE_CURRENT_LIST_DIR}/incbin.cmake)
 enable_language(ASM)
 
 set(QUILLBOX_WEBVIEW_INSTALLER "" CACHE FILEPATH
@@ -52,13 +53,7 @@ function(quillbox_runtime_installer target kind value)
     set(payload ${CMAKE_BINARY_DIR}/payloads/${standin}${CMAKE_EXECUTABLE_SUFFIX})
   endif()
 
-  string(REPLACE "\\" "\\\\" QUILLBOX_PAYLOAD_FILE_ESCAPED "${payload}")
-  string(REPLACE "\"" "\\\"" QUILLBOX_PAYLOAD_FILE_ESCAPED "${QUILLBOX_PAYLOAD_FILE_ESCAPED}")
-  set(source ${CMAKE_BINARY_DIR}/generated/${target}.S)
-  configure_file(${PROJECT_SOURCE_DIR}/resources/runtime_installer.S.in ${source} @ONLY)
-  add_library(${target} OBJECT ${source})
-  # Assembled anew whenever the payload changes.
-  set_source_files_properties(${source} PROPERTIES OBJECT_DEPENDS "${payload}")
+  quillbox_incbin(${target} ${PROJECT_SOURCE_DIR}/resources/runtime_installer.S.in "${payload}")
   if(standin)
     add_dependencies(${target} ${standin})
   endif()

@@ -2,17 +2,12 @@
 # itself: one block of data assembled into the executable with .incbin, and
 # written out and checked at run time (platform/win32/webview2_engine.cpp),
 # so that no loader is ever found by name beside the program.
+include(${CMAKE_CURRENT_LIST_DIR}/incbin.cmake)
 
 # quillbox_webview2_loader(<target> <library>)
 # Makes the object library <target> holding the given loader: Microsoft's
 # WebView2Loader.dll for the program's architecture, or a test build's
 # stand-in.
 function(quillbox_webview2_loader target library)
-  string(REPLACE "\\" "\\\\" QUILLBOX_PAYLOAD_FILE_ESCAPED "${library}")
-  string(REPLACE "\"" "\\\"" QUILLBOX_PAYLOAD_FILE_ESCAPED "${QUILLBOX_PAYLOAD_FILE_ESCAPED}")
-  set(source ${CMAKE_BINARY_DIR}/generated/${target}.S)
-  configure_file(${PROJECT_SOURCE_DIR}/resources/webview2_loader.S.in ${source} @ONLY)
-  add_library(${target} OBJECT ${source})
-  # Assembled anew whenever the library changes.
-  set_source_files_properties(${source} PROPERTIES OBJECT_DEPENDS "${library}")
+  quillbox_incbin(${target} ${PROJECT_SOURCE_DIR}/resources/webview2_loader.S.in "${library}")
 endfunction()

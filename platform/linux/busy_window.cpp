@@ -27,18 +27,12 @@ gboolean pulse(gpointer progress) {
 // layout alone.
 void addBusyStyle(GdkDisplay* display) {
     static bool added = false;
-    if (added) return;
-    added = true;
-    GtkCssProvider* css = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(
-        css,
+    addStyleOnce(
+        display,
         "window.quillbox-busy { background-color: @theme_bg_color; }\n"
         "window.quillbox-busy button { min-height: 0; min-width: 0; padding: 0 4px; }\n"
         "window.quillbox-busy progressbar trough, window.quillbox-busy progressbar progress { min-height: 8px; }\n",
-        -1);
-    gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(css),
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(css);
+        added);
 }
 
 // The window's role, which tells it apart from a message box of the same

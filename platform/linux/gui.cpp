@@ -164,4 +164,14 @@ void centreWindow(GtkWindow* window, GtkWindow* owner) {
     XFlush(xdisplay);
 }
 
+void addStyleOnce(GdkDisplay* display, const char* css, bool& added) {
+    if (added) return;
+    added = true;
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, css, -1);
+    gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(provider),
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(provider);
+}
+
 }  // namespace platform

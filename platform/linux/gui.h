@@ -51,6 +51,10 @@ void centreWindow(GtkWindow* window, GtkWindow* owner);
 // window's close request ends the program, whatever box is waiting.
 void closeOpenMessageBoxes();
 
+// Adds css for the whole display the first time it is called with this
+// added flag; the sheets style only windows of their own CSS class.
+void addStyleOnce(GdkDisplay* display, const char* css, bool& added);
+
 // Runs the main context until the window is mapped with its final size.
 void waitUntilMapped(GtkWindow* window);
 

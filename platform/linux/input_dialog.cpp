@@ -175,18 +175,11 @@ void markAsToolWindow(GtkWidget* window, gpointer) {
 // make the entry and the buttons taller than 24 units.
 void addDialogStyle(GdkDisplay* display) {
     static bool added = false;
-    if (added) return;
-    added = true;
-    GtkCssProvider* css = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(
-        css,
-        "window.quillbox-input { background-color: @theme_bg_color; }\n"
-        "window.quillbox-input entry { min-height: 0; padding-top: 0; padding-bottom: 0; }\n"
-        "window.quillbox-input button { min-height: 0; min-width: 0; padding: 0 4px; }\n",
-        -1);
-    gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(css),
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(css);
+    addStyleOnce(display,
+                 "window.quillbox-input { background-color: @theme_bg_color; }\n"
+                 "window.quillbox-input entry { min-height: 0; padding-top: 0; padding-bottom: 0; }\n"
+                 "window.quillbox-input button { min-height: 0; min-width: 0; padding: 0 4px; }\n",
+                 added);
 }
 
 // DrawTextW with DT_CALCRECT | DT_WORDBREAK in the label's own font.

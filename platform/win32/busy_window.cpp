@@ -39,10 +39,7 @@ LRESULT CALLBACK cancelButtonProcedure(HWND button, UINT message, WPARAM wParam,
 LRESULT CALLBACK busyProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     BusyState* state = busyState(window);
     switch (message) {
-    case WM_NCCREATE:
-        SetWindowLongPtrW(window, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
-        break;
+    case WM_NCCREATE: keepCreationState(window, lParam); break;
     case WM_COMMAND:
         if (LOWORD(wParam) != IDCANCEL) break;
         [[fallthrough]];

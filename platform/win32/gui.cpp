@@ -94,4 +94,9 @@ RECT centredFrame(int clientWidth, int clientHeight, DWORD style, DWORD exStyle,
     return {left, top, left + outerWidth, top + outerHeight};
 }
 
+void keepCreationState(HWND window, LPARAM createStruct) {
+    SetWindowLongPtrW(window, GWLP_USERDATA,
+                      reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(createStruct)->lpCreateParams));
+}
+
 }  // namespace platform

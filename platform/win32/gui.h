@@ -40,6 +40,11 @@ RECT centredFrame(int clientWidth, int clientHeight, DWORD style, DWORD exStyle,
 // The foreground window when it belongs to this process, else null.
 HWND foregroundWindowOfProcess();
 
+// The start of a window procedure of ours at WM_NCCREATE: keeps the state
+// that CreateWindowExW was given (lParam's creation parameter) in
+// GWLP_USERDATA, where the procedure finds it for every later message.
+void keepCreationState(HWND window, LPARAM createStruct);
+
 // What a window of ours needs to know between messages.
 struct WindowState {
     int dpiX = 96;

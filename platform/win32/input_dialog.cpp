@@ -36,10 +36,7 @@ void finish(DialogState* state, bool accepted) {
 LRESULT CALLBACK dialogProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* state = reinterpret_cast<DialogState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     switch (message) {
-    case WM_NCCREATE:
-        SetWindowLongPtrW(window, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
-        break;
+    case WM_NCCREATE: keepCreationState(window, lParam); break;
     case WM_COMMAND:
         if (!state) break;
         switch (LOWORD(wParam)) {

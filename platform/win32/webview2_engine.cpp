@@ -176,6 +176,34 @@ Made<Interface> make(const IID& iid, std::function<HRESULT(Args...)> function) {
     return Made<Interface>{new Handler<Interface, Args...>(iid, std::move(function))};
 }
 
+// Adds a handler of a view's event through add (one of its add_... methods)
+// that calls on with the event's arguments. The registration lasts as long
+// as the view, so its token is not kept.
+template <typename HandlerInterface, typename EventArgs, typename Add>
+bool addHandler(ICoreWebView2* view, Add add, const IID& iid, std::function<HRESULT(EventArgs*)> on) {
+    EventRegistrationToken token;
+    return SUCCEEDED(
+        (view->*add)(make<HandlerInterface>(iid, std::function<HRESULT(ICoreWebView2*, EventArgs*)>(
+                                                     [on](ICoreWebView2*, EventArgs* args) { return on(args); })),
+                     &token));
+}
+
+// A navigation or a new window that the user started: its address goes to
+// opener (which sends web and mail addresses to the default browser). One
+// that a script started goes nowhere.
+template <typename EventArgs>
+void passToOpener(EventArgs* args, void (*opener)(const Text& address)) {
+    BOOL user = FALSE;
+    LPWSTR uri = nullptr;
+    if (SUCCEEDED(args->get_IsUserInitiated(&user)) && user && opener && SUCCEEDED(args->get_Uri(&uri)) && uri) {
+        const Text address(reinterpret_cast<const char16_t*>(uri));
+        CoTaskMemFree(uri);
+        opener(address);
+    } else if (uri) {
+        CoTaskMemFree(uri);
+    }
+}
+
 template <typename T>
 void release(T*& object) {
     if (object) object->Release();
@@ -280,10 +308,7 @@ LRESULT CALLBACK WebView2Engine::queueProcedure(HWND window, UINT message, WPARA
         if (engine) engine->runOneQueued();
         return 0;
     }
-    if (message == WM_NCCREATE) {
-        SetWindowLongPtrW(window, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
-    }
+    if (message == WM_NCCREATE) keepCreationState(window, lParam);
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -334,15 +359,7 @@ HRESULT WebView2Engine::onNavigation(ICoreWebView2NavigationStartingEventArgs* a
         return S_OK;
     }
     args->put_Cancel(TRUE);
-    BOOL user = FALSE;
-    LPWSTR uri = nullptr;
-    if (SUCCEEDED(args->get_IsUserInitiated(&user)) && user && opener_ && SUCCEEDED(args->get_Uri(&uri)) && uri) {
-        const Text address(reinterpret_cast<const char16_t*>(uri));
-        CoTaskMemFree(uri);
-        opener_(address);
-    } else if (uri) {
-        CoTaskMemFree(uri);
-    }
+    passToOpener(args, opener_);
     return S_OK;
 }
 
@@ -350,15 +367,7 @@ HRESULT WebView2Engine::onNewWindow(ICoreWebView2NewWindowRequestedEventArgs* ar
     // Handled without a window of its own: nothing opens.
     args->put_Handled(TRUE);
     if (!holding_) return S_OK;
-    BOOL user = FALSE;
-    LPWSTR uri = nullptr;
-    if (SUCCEEDED(args->get_IsUserInitiated(&user)) && user && opener_ && SUCCEEDED(args->get_Uri(&uri)) && uri) {
-        const Text address(reinterpret_cast<const char16_t*>(uri));
-        CoTaskMemFree(uri);
-        opener_(address);
-    } else if (uri) {
-        CoTaskMemFree(uri);
-    }
+    passToOpener(args, opener_);
     return S_OK;
 }
 
@@ -372,44 +381,25 @@ bool WebView2Engine::configure(bool debug) {
     settings->Release();
     if (!set) return false;
 
-    EventRegistrationToken token;
-    const bool handled = SUCCEEDED(view_->add_PermissionRequested(
-                             make<ICoreWebView2PermissionRequestedEventHandler>(
-                                 IID_ICoreWebView2PermissionRequestedEventHandler,
-                                 std::function<HRESULT(ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs*)>(
-                                     [](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {
-                                         COREWEBVIEW2_PERMISSION_KIND kind;
-                                         if (SUCCEEDED(args->get_PermissionKind(&kind)) &&
-                                             kind == COREWEBVIEW2_PERMISSION_KIND_CLIPBOARD_READ) {
-                                             args->put_State(COREWEBVIEW2_PERMISSION_STATE_ALLOW);
-                                         }
-                                         return S_OK;
-                                     })),
-                             &token)) &&
-                         SUCCEEDED(view_->add_WebMessageReceived(
-                             make<ICoreWebView2WebMessageReceivedEventHandler>(
-                                 IID_ICoreWebView2WebMessageReceivedEventHandler,
-                                 std::function<HRESULT(ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs*)>(
-                                     [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
-                                         return onMessage(args);
-                                     })),
-                             &token)) &&
-                         SUCCEEDED(view_->add_NavigationStarting(
-                             make<ICoreWebView2NavigationStartingEventHandler>(
-                                 IID_ICoreWebView2NavigationStartingEventHandler,
-                                 std::function<HRESULT(ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*)>(
-                                     [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
-                                         return onNavigation(args);
-                                     })),
-                             &token)) &&
-                         SUCCEEDED(view_->add_NewWindowRequested(
-                             make<ICoreWebView2NewWindowRequestedEventHandler>(
-                                 IID_ICoreWebView2NewWindowRequestedEventHandler,
-                                 std::function<HRESULT(ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs*)>(
-                                     [this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
-                                         return onNewWindow(args);
-                                     })),
-                             &token));
+    const bool handled =
+        addHandler<ICoreWebView2PermissionRequestedEventHandler, ICoreWebView2PermissionRequestedEventArgs>(
+            view_, &ICoreWebView2::add_PermissionRequested, IID_ICoreWebView2PermissionRequestedEventHandler,
+            [](ICoreWebView2PermissionRequestedEventArgs* args) {
+                COREWEBVIEW2_PERMISSION_KIND kind;
+                if (SUCCEEDED(args->get_PermissionKind(&kind)) && kind == COREWEBVIEW2_PERMISSION_KIND_CLIPBOARD_READ) {
+                    args->put_State(COREWEBVIEW2_PERMISSION_STATE_ALLOW);
+                }
+                return S_OK;
+            }) &&
+        addHandler<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2WebMessageReceivedEventArgs>(
+            view_, &ICoreWebView2::add_WebMessageReceived, IID_ICoreWebView2WebMessageReceivedEventHandler,
+            [this](ICoreWebView2WebMessageReceivedEventArgs* args) { return onMessage(args); }) &&
+        addHandler<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2NavigationStartingEventArgs>(
+            view_, &ICoreWebView2::add_NavigationStarting, IID_ICoreWebView2NavigationStartingEventHandler,
+            [this](ICoreWebView2NavigationStartingEventArgs* args) { return onNavigation(args); }) &&
+        addHandler<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2NewWindowRequestedEventArgs>(
+            view_, &ICoreWebView2::add_NewWindowRequested, IID_ICoreWebView2NewWindowRequestedEventHandler,
+            [this](ICoreWebView2NewWindowRequestedEventArgs* args) { return onNewWindow(args); });
     if (!handled) return false;
 
     const HRESULT added = view_->AddScriptToExecuteOnDocumentCreated(

@@ -28,10 +28,7 @@ BOOL CALLBACK closeMessageBox(HWND window, LPARAM mainWindow) {
 LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     WindowState* state = windowState(window);
     switch (message) {
-    case WM_NCCREATE:
-        SetWindowLongPtrW(window, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
-        break;
+    case WM_NCCREATE: keepCreationState(window, lParam); break;
     case WM_CLOSE:
         // The program ends once the loop sees this; nothing is torn down
         // one by one.
