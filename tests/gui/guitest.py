@@ -142,6 +142,26 @@ def shell_recorder(folder, log_name):
     return recorder, log
 
 
+def recorded(log):
+    """The lines a shell recorder has written so far."""
+    return open(log).read().splitlines() if os.path.exists(log) else []
+
+
+def setup_environment(tmp, recorder):
+    """The program's environment for starting setups: downloads go to tmp,
+    the signature check trusts the test authority, and the shell's open
+    action is the recorder's."""
+    return {"TMPDIR": tmp, "AUTHENTICODE_TRUST_FILE": os.path.join(BUILD, "fixtures", "signing", "trust.pem"),
+            "PATH": recorder + ":" + os.environ["PATH"]}
+
+
+def click_in(window, x, y):
+    """A click at x, y of the window's client area (the page's coordinates)."""
+    origin = geometry(window)
+    xdotool("mousemove", str(origin["X"] + int(x)), str(origin["Y"] + int(y)))
+    xdotool("click", "1")
+
+
 def installed_mail_client(drive, folder, program):
     """A mail client's program file where the detectors look for it."""
     os.makedirs(os.path.join(drive, folder), exist_ok=True)

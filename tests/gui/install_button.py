@@ -45,19 +45,12 @@ def wait_report(condition, timeout=30):
     return g.wait_report(server, condition, timeout=timeout)
 
 
-def click(window, button):
-    origin = g.geometry(window)
-    g.xdotool("mousemove", str(origin["X"] + int(button[2])), str(origin["Y"] + int(button[3])))
-    g.xdotool("click", "1")
-
-
 def started():
-    return open(calls).read().splitlines() if os.path.exists(calls) else []
+    return g.recorded(calls)
 
 
 try:
-    env = {"TMPDIR": tmp, "AUTHENTICODE_TRUST_FILE": os.path.join(signing, "trust.pem"),
-           "PATH": recorder + ":" + os.environ["PATH"]}
+    env = g.setup_environment(tmp, recorder)
     proc = g.start_program(server.url("/file/update.json"), drive, env=env)
     window = g.wait_window("quillbox setup selector", proc.pid)
     report = wait_report(lambda r: len(r["buttons"]) == 3)
@@ -65,7 +58,7 @@ try:
     unsigned = [b for b in report["buttons"] if b[1].startswith("Outlook") and "64" in b[0]][0]
     impostor = [b for b in report["buttons"] if b[1].startswith("Outlook") and "32" in b[0]][0]
 
-    click(window, signed)
+    g.click_in(window, *signed[2:4])
     deadline = time.time() + 30
     while time.time() < deadline and not started():
         time.sleep(0.2)
@@ -73,7 +66,7 @@ try:
     boxes = g.windows(g.BOX_TITLE, proc.pid)
     g.check(boxes == [], "no message for a valid setup")
     g.check(wait_report(lambda r: not r["overlay"]) is not None, "the overlay is gone after the reply")
-    click(window, unsigned)
+    g.click_in(window, *unsigned[2:4])
     box = g.wait_window(g.BOX_TITLE, proc.pid)
     g.screenshot("install-unsigned-errsig")
     g.check(wait_report(lambda r: r["overlay"], 10)["overlay"], "the page is busy while the box is open")
@@ -81,7 +74,7 @@ try:
     g.check(g.wait_gone(box), "OK closes the box")
     g.check(wait_report(lambda r: not r["overlay"])["overlay"] is False, "the overlay is gone after the reply")
     g.check(not os.path.exists(os.path.join(tmp, "ol-setup.exe")), "the rejected download is removed")
-    click(window, impostor)
+    g.click_in(window, *impostor[2:4])
     box = g.wait_window(g.BOX_TITLE, proc.pid)
     g.screenshot("install-impostor-errsig")
     g.key(box, "Return")

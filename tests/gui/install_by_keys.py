@@ -59,12 +59,11 @@ def press(window, key, focus, what):
 
 
 def started():
-    return open(calls).read().splitlines() if os.path.exists(calls) else []
+    return g.recorded(calls)
 
 
 try:
-    env = {"TMPDIR": tmp, "AUTHENTICODE_TRUST_FILE": os.path.join(signing, "trust.pem"),
-           "PATH": recorder + ":" + os.environ["PATH"]}
+    env = g.setup_environment(tmp, recorder)
     proc = g.start_program(server.url("/file/update.json"), drive, env=env)
     window = g.wait_window("quillbox setup selector", proc.pid)
     wait_report(lambda r: r["entries"] == 2, "its two entries")

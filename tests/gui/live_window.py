@@ -75,24 +75,18 @@ def wait_report(condition, what, timeout=30):
     return g.wait_report(server, condition, what, timeout)
 
 
-def click(window, x, y):
-    origin = g.geometry(window)
-    g.xdotool("mousemove", str(origin["X"] + int(x)), str(origin["Y"] + int(y)))
-    g.xdotool("click", "1")
-
-
 def button(report, title):
     return [b for b in report["buttons"] if b[1].startswith(title)][0]
 
 
 def show_other_entries(window):
     """Opens the section of the entries that are not recommended."""
-    click(window, *latest_report()["more"])
+    g.click_in(window, *latest_report()["more"])
     return wait_report(lambda r: r["open"], "the other entries shown")
 
 
 def started():
-    return open(calls).read().splitlines() if os.path.exists(calls) else []
+    return g.recorded(calls)
 
 
 def ping(window):
@@ -101,8 +95,7 @@ def ping(window):
 
 
 def start(program="quillbox-test"):
-    env = {"TMPDIR": tmp, "AUTHENTICODE_TRUST_FILE": os.path.join(signing, "trust.pem"),
-           "PATH": recorder + ":" + os.environ["PATH"]}
+    env = g.setup_environment(tmp, recorder)
     since = time.time() * 1000
     proc = g.start_program(server.url("/file/update.json"), drive, program=program, env=env)
     window = g.wait_window("quillbox setup selector", proc.pid)
@@ -122,7 +115,7 @@ try:
 
     # A download with a size: the progress shows with its bar, the window
     # answers pings meanwhile, and Cancel ends it without a box or a file.
-    click(window, *button(report, "Sized")[2:])
+    g.click_in(window, *button(report, "Sized")[2:])
     busy = wait_report(lambda r: r["overlay"] and "%" in r["progress"], "the download's progress")
     g.check(busy["progress"].startswith("Downloading Sized 64 Bit – ") and busy["bar"] is not None,
             "the overlay names the setup and shows the bytes received, the size and a bar's value: %r"
@@ -133,7 +126,7 @@ try:
     answered = ping(window)
     g.check(answered is not None, "during the download the window answers a ping (%s ms)" % answered)
     wait_report(lambda r: r["progress"] != busy["progress"], "a change of the figures")
-    click(window, *busy["cancel"])
+    g.click_in(window, *busy["cancel"])
     wait_report(lambda r: not r["overlay"], "the overlay gone after Cancel")
     g.check(g.windows(g.BOX_TITLE, proc.pid) == [], "Cancel shows no message box")
     g.check(not left("sized.exe"), "Cancel leaves no unfinished file")
@@ -143,7 +136,7 @@ try:
     # and started. The two calls the page makes meanwhile wait for it and
     # are answered afterwards, in their order, each with its own answer.
     report = show_other_entries(window)
-    click(window, *button(report, "Unsized")[2:])
+    g.click_in(window, *button(report, "Unsized")[2:])
     busy = wait_report(lambda r: r["overlay"] and r["progress"].startswith("Downloading"), "the unsized progress")
     g.check("%" not in busy["progress"] and busy["bar"] is None,
             "without a size the bytes received show, and the bar has no value: %r" % busy["progress"])
@@ -158,7 +151,7 @@ try:
     # A download that breaks off half-way goes on where it stopped: after
     # the pause the figures go on from there, never back, and the setup is
     # checked and started.
-    click(window, *button(report, "Flaky")[2:])
+    g.click_in(window, *button(report, "Flaky")[2:])
     percents = []
 
     def follow(r):
@@ -176,7 +169,7 @@ try:
     g.check(started()[-1] == os.path.join(tmp, "flaky.exe"), "the resumed setup was checked and started")
 
     # Closing during a download ends the work and the program.
-    click(window, *button(report, "Sized")[2:])
+    g.click_in(window, *button(report, "Sized")[2:])
     wait_report(lambda r: r["overlay"] and "%" in r["progress"], "the download's progress")
     g.close(window)
     g.check(g.wait_exit(proc, timeout=10) == 0, "closing during a download ends the program with code 0")
@@ -185,7 +178,7 @@ try:
     # Closing while a handler's message box is open.
     proc, window, report = start()
     report = show_other_entries(window)
-    click(window, *button(report, "Unsigned")[2:])
+    g.click_in(window, *button(report, "Unsigned")[2:])
     g.wait_window(g.BOX_TITLE, proc.pid)
     g.close(window)
     g.check(g.wait_exit(proc, timeout=10) == 0, "closing during a message box ends the program with code 0")
@@ -204,7 +197,7 @@ try:
     os.chmod(os.path.join(program, "powershell.exe"), 0o755)
     proc, window, report = start(os.path.join(program, "quillbox-test"))
     report = show_other_entries(window)
-    click(window, *button(report, "Unsized")[2:])
+    g.click_in(window, *button(report, "Unsized")[2:])
     wait_report(lambda r: "Checking" in r["progress"], "the check", timeout=60)
     g.screenshot("live-window-checking", window, settle=0.3)
     # The overlay says "Checking" just before the checker starts.
