@@ -11,7 +11,9 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 # older JavaScriptCore clashes with WebKitGTK 6.0's. Squid and dbus-daemon
 # serve the tests; the accessibility bus (at-spi2-core) and its Python
 # bindings show the dialogs as a screen reader finds them. The style is held
-# (tools/lint.sh) by clang-format, shellcheck and pyflakes3.
+# (tools/lint.sh) by clang-format, shellcheck and pyflakes3. Cantarell is
+# the interface font that the desktop settings name: the page's font list
+# finds it instead of falling through to the generic family, as on a desktop.
 debs=(
   build-essential cmake pkg-config python3
   libcurl4-openssl-dev libpcre3-dev nlohmann-json3-dev libssl-dev
@@ -23,7 +25,7 @@ debs=(
   osslsigncode openssl tinyproxy microsocks squid valgrind
   libglib2.0-dev libglib2.0-bin gsettings-desktop-schemas
   glib-networking glib-networking-services libproxy1-plugin-webkit dbus-daemon
-  at-spi2-core gir1.2-atspi-2.0 python3-gi
+  at-spi2-core gir1.2-atspi-2.0 python3-gi fonts-cantarell
   chromium nodejs npm locales
   clang-format shellcheck pyflakes3
 )
