@@ -55,9 +55,10 @@ def run(argv, env, marker, launched=None):
 env = dict(os.environ, QUILLBOX_TEST_UPDATE_LIST_URL=url + "/file/update.json", QUILLBOX_TEST_DRIVE_C=drive,
            GTK_A11Y="none")
 # Each run of ours is followed by its reference run, so that both meet the
-# machine in the same state; the ratio is taken pair by pair.
+# machine in the same state; the ratio is taken pair by pair, over enough
+# pairs that a few disturbed ones move the median little.
 listed, shown, bare = [], [], []
-for _ in range(9):
+for _ in range(15):
     asked, rendered = run([os.path.join(build, "quillbox-test")], env, "/report-list")
     listed.append(asked)
     shown.append(rendered)
