@@ -2,8 +2,10 @@
 list is rendered, beside a bare page in the same web view library. Measured
 from outside: the moment our server sees the list request, and the report a
 script in the list's product name sends once the entries exist. Then the
-timeline of one start: the steps the test flavour records with
-QUILLBOX_TEST_STARTUP_TRACE, between the launch and the list's report."""
+timeline of a start, each step's median over several starts: the steps the
+test flavour records with QUILLBOX_TEST_STARTUP_TRACE, between the launch
+and the list's report."""
+import collections
 import json
 import os
 import statistics
@@ -49,7 +51,19 @@ def run(argv, env, marker, launched=None):
         time.sleep(0.01)
     proc.terminate()
     proc.wait()
+    settle()
     return found.get("/file/update.json", float("nan")), found.get(marker, float("nan"))
+
+
+def settle():
+    """Waits (at most 5 s) until the engine's helper processes of the run
+    before have ended: while they wind down they take the CPU from the next
+    start, and from ours more than from the bare page's."""
+    deadline = time.time() + 5
+    while time.time() < deadline and subprocess.run(["pgrep", "-x", "-u", str(os.getuid()),
+                                                      "WebKitWebProces|WebKitNetworkP"],
+                                                     capture_output=True).returncode == 0:
+        time.sleep(0.02)
 
 
 env = dict(os.environ, QUILLBOX_TEST_UPDATE_LIST_URL=url + "/file/update.json", QUILLBOX_TEST_DRIVE_C=drive,
@@ -107,36 +121,40 @@ print("| %-34s | %-22s %10.3f | %-22s %10s | %6s | %s" % (
     "Cancel while the list loads", "s until the exit", statistics.median(cancels), "", "", "",
     "Escape in the waiting window; goal under 0.25 s; worst %.3f s" % max(cancels)))
 
-# The timeline of one start, ours and the bare page's, each after one
-# untimed warm-up: each step in ms from the launch, and the time since the
-# step before it.
-def timeline(title, argv, marker, rendered):
+# The timeline of a start, ours and the bare page's: after one untimed
+# warm-up, each step's median over several starts, in ms from the launch,
+# and the time since the step before it. One start alone is too much at the
+# machine's mercy to say where the time goes. A step that comes more than
+# once (the page asks each detector twice) is counted by its turn.
+def timeline(title, argv, marker, rendered, starts=9):
     trace = os.path.join(folder, "startup-trace.txt")
-    launched = []
-    for _ in range(2):
+    times = {}
+    for start in range(starts + 1):
         if os.path.exists(trace):
             os.remove(trace)
-        launched.clear()
+        launched = []
         before = len(requests())
         run(argv, dict(env, QUILLBOX_TEST_STARTUP_TRACE=trace), marker, launched)
-        seen = requests()[before:]
-    steps = [(launched[0], "launched (by the benchmark)")]
-    with open(trace) as f:
-        for entry in f:
-            stamp, step = entry.rstrip("\n").split(" ", 1)
-            steps.append((float(stamp), step))
-    steps += [(r["time"], "server: " + r["path"].split("?")[0]) for r in seen
-              if r["path"].startswith(("/file/update.json", marker))]
-    steps.sort()
+        if start == 0:
+            continue
+        with open(trace) as f:
+            steps = [(float(stamp), step) for stamp, step in
+                     (entry.rstrip("\n").split(" ", 1) for entry in f)]
+        steps += [(r["time"], rendered if r["path"].startswith(marker) else "server: " + r["path"].split("?")[0])
+                  for r in requests()[before:] if r["path"].startswith(("/file/update.json", marker))]
+        turns = collections.Counter()
+        for stamp, step in sorted(steps):
+            turns[step] += 1
+            name = step if turns[step] == 1 else "%s (turn %d)" % (step, turns[step])
+            times.setdefault(name, []).append((stamp - launched[0]) * 1000)
     print()
-    print("%s (one start; ms from the launch, and since the step before):" % title)
-    previous = steps[0][0]
-    for stamp, step in steps:
-        if step.startswith("server: " + marker):
-            step = rendered
-        print("  %8.1f  %+8.1f  %s" % ((stamp - steps[0][0]) * 1000, (stamp - previous) * 1000, step))
-        previous = stamp
-        if step == rendered:
+    print("%s (median of %d starts; ms from the launch, and since the step before):" % (title, starts))
+    print("  %8.1f  %+8.1f  %s" % (0, 0, "launched (by the benchmark)"))
+    previous = 0.0
+    for ms, name in sorted((statistics.median(v), name) for name, v in times.items()):
+        print("  %8.1f  %+8.1f  %s" % (ms, ms - previous, name))
+        previous = ms
+        if name == rendered:
             break
 
 
