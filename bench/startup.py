@@ -61,7 +61,7 @@ def settle():
     start, and from ours more than from the bare page's."""
     deadline = time.time() + 5
     while time.time() < deadline and subprocess.run(["pgrep", "-x", "-u", str(os.getuid()),
-                                                      "WebKitWebProces|WebKitNetworkP"],
+                                                      "WebKit(WebProces|NetworkPr|GPUProces)"],
                                                      capture_output=True).returncode == 0:
         time.sleep(0.02)
 
