@@ -2,6 +2,7 @@
 
 #include <gdk/x11/gdkx.h>
 
+#include <cstdio>
 #include <string>
 
 #include "platform/linux/paths.h"
@@ -36,12 +37,44 @@ void keepInspectorShut(GListModel* toplevels, guint position, guint, guint added
     }
 }
 
+// A display the environment names may still be coming up when the program
+// starts (a session's autostart, a display server started just before us):
+// it gets this long before the program gives up on showing anything.
+constexpr gint64 kDisplayPatience = 5 * G_USEC_PER_SEC;
+
+bool isSet(const char* variable) {
+    const char* value = g_getenv(variable);
+    return value && *value;
+}
+
+std::string namedDisplay(const char* variable) {
+    return isSet(variable) ? std::string(variable) + "=\"" + g_getenv(variable) + "\""
+                           : std::string(variable) + " unset";
+}
+
+// Without a display every later box would count as the user's No, and the
+// program would end without a word, so the one line here is all there is.
+bool openDisplay() {
+    if (gtk_init_check()) return true;
+    // GTK is set up all the same, only the display is missing; the first one
+    // opened later becomes the default.
+    const bool named = isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
+    const gint64 until = g_get_monotonic_time() + kDisplayPatience;
+    while (named && g_get_monotonic_time() < until) {
+        g_usleep(G_USEC_PER_SEC / 10);
+        if (gdk_display_open(nullptr)) return true;
+    }
+    std::fprintf(stderr, "quillbox: no window can be shown: cannot open a display (%s, %s)\n",
+                 namedDisplay("DISPLAY").c_str(), namedDisplay("WAYLAND_DISPLAY").c_str());
+    return false;
+}
+
 }  // namespace
 
 bool ensureGtk() {
     static int state = -1;
     if (state < 0) {
-        state = gtk_init_check() ? 1 : 0;
+        state = openDisplay() ? 1 : 0;
         if (state) {
             GdkDisplay* display = gdk_display_get_default();
             gtk_icon_theme_add_search_path(gtk_icon_theme_get_for_display(display),
