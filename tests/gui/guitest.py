@@ -180,7 +180,7 @@ def drive_c(folder, runtime=True):
     return drive
 
 
-def start_program(url, drive, program="quillbox-test", env=None, args=(), prefix=()):
+def start_program(url, drive, program="quillbox-test", env=None, args=(), prefix=(), stderr=None):
     full_env = dict(os.environ)
     full_env["QUILLBOX_TEST_UPDATE_LIST_URL"] = url
     full_env["QUILLBOX_TEST_DRIVE_C"] = drive
@@ -189,7 +189,7 @@ def start_program(url, drive, program="quillbox-test", env=None, args=(), prefix
     for key in ("http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"):
         full_env.pop(key, None)
     full_env.update(env or {})
-    return subprocess.Popen([*prefix, os.path.join(BUILD, program), *args], env=full_env)
+    return subprocess.Popen([*prefix, os.path.join(BUILD, program), *args], env=full_env, stderr=stderr)
 
 
 # The role of the window shown while the update list loads, which has the
