@@ -49,9 +49,10 @@ add_library(quillbox_platform STATIC
   platform/win32/files.cpp
   platform/win32/process.cpp
   platform/win32/proxy.cpp
+  platform/win32/certificate.cpp
 )
 target_include_directories(quillbox_platform PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(quillbox_platform PUBLIC ole32 comctl32 shell32 shlwapi user32 gdi32 uuid)
+target_link_libraries(quillbox_platform PUBLIC ole32 comctl32 shell32 shlwapi user32 gdi32 uuid crypt32)
 
 # The GUI services, which the unit tests replace with a scripted stand-in.
 add_library(quillbox_gui STATIC

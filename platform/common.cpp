@@ -71,6 +71,19 @@ bool startsWithCaseless(const Text& text, const Text& prefix) {
     return true;
 }
 
+size_t derValueLength(const std::string& der) {
+    if (der.size() < 2) return 0;
+    const unsigned char first = static_cast<unsigned char>(der[1]);
+    if (first < 0x80) return der.size() - 2 < first ? 0 : first + size_t{2};
+    // The long form: 1 to 4 length bytes, the first of them not zero.
+    const size_t count = first & 0x7F;
+    if (count == 0 || count > 4 || der.size() < 2 + count || der[2] == 0) return 0;
+    size_t length = 0;
+    for (size_t i = 0; i < count; ++i) length = (length << 8) | static_cast<unsigned char>(der[2 + i]);
+    if (length < 0x80) return 0;  // DER would have used the short form
+    return der.size() - 2 - count < length ? 0 : 2 + count + length;
+}
+
 namespace {
 
 bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }

@@ -134,6 +134,21 @@ std::vector<std::string> systemProxiesFor(const std::string& url, int timeoutMs)
 // never on Linux.
 bool proxySignsInAsUser();
 
+// ---- certificates -------------------------------------------------------
+
+// One attribute of an X.500 name: its object identifier in dotted form
+// ("2.5.4.3" for CN) and its value; the value is empty when it is not a
+// text.
+struct NameAttribute {
+    std::string oid;
+    Text value;
+};
+// The attributes of a DER-encoded X.500 name (a certificate's subject), in
+// the order they stand; false when the bytes are not one well-formed name
+// and nothing more. CryptDecodeObjectEx with X509_UNICODE_NAME on Windows,
+// d2i_X509_NAME and ASN1_STRING_to_UTF8 on Linux.
+bool decodeX500Name(const std::string& der, std::vector<NameAttribute>& attributes);
+
 // ---- processes ----------------------------------------------------------
 
 // A started program with the read end of its standard output pipe.

@@ -1,4 +1,4 @@
-// The command line read as PowerShell's parser reads the one pipeline we
+// The command line read as PowerShell's parser reads the one command we
 // answer.
 #include <cstdio>
 #include <cstdlib>
@@ -86,14 +86,34 @@ std::string excerpt(const std::string& text, size_t count) {
     return text.substr(start, i - start);
 }
 
+// The words of the command around the path, blanks standing for a run of
+// at least one blank; the letters of PowerShell's names and keywords in any
+// case, as PowerShell reads them.
+const char* const kBeforePath = "-NoProfile -NonInteractive -Command $s = Get-AuthenticodeSignature -LiteralPath ";
+const char* const kAfterPath =
+    "; 'quillbox-status: ' + $s.Status; if ($s.SignerCertificate) { 'quillbox-signer: ' + "
+    "[Convert]::ToBase64String($s.SignerCertificate.SubjectName.RawData) }";
+
+// Whether words stands at i, as above; moves i past it.
+bool takeWords(const std::string& s, size_t& i, const std::string& words) {
+    size_t at = i;
+    for (size_t w = 0; w < words.size();) {
+        const size_t space = words.find(' ', w);
+        const std::string word = words.substr(w, space == std::string::npos ? std::string::npos : space - w);
+        if (!takeWord(s, at, word.c_str())) return false;
+        if (space == std::string::npos) break;
+        if (!takeSpaces(s, at)) return false;
+        w = space + 1;
+    }
+    i = at;
+    return true;
+}
+
 }  // namespace
 
 std::string parseCommand(const std::string& command) {
     size_t i = skipSpaces(command, 0);
-    if (!takeWord(command, i, "Get-AuthenticodeSignature") || !takeSpaces(command, i) ||
-        !takeWord(command, i, "-LiteralPath") || !takeSpaces(command, i)) {
-        parseError(command, "The command is not supported here.");
-    }
+    if (!takeWords(command, i, kBeforePath)) parseError(command, "The command is not supported here.");
     size_t quote = quoteAt(command, i);
     if (quote == 0) parseError(command, "Missing an argument for parameter 'LiteralPath'.");
     i += quote;
@@ -114,23 +134,10 @@ std::string parseCommand(const std::string& command) {
         path += command.substr(i + quote, second);
         i += quote + second;
     }
-    const std::string tail = command.substr(i);
-    size_t t = skipSpaces(tail, 0);
-    bool ok = t < tail.size() && tail[t] == '|';
-    if (ok) {
-        t = skipSpaces(tail, t + 1);
-        ok = takeWord(tail, t, "Format-List") && takeSpaces(tail, t) && takeWord(tail, t, "-property") &&
-             takeSpaces(tail, t) && takeWord(tail, t, "Status");
+    size_t t = i;
+    if (!takeWords(command, t, kAfterPath) || skipSpaces(command, t) != command.size()) {
+        parseError(command, "Unexpected token '" + excerpt(command.substr(i), 40) + "' in expression or statement.");
     }
-    if (ok) {
-        t = skipSpaces(tail, t);
-        ok = t < tail.size() && tail[t] == ',';
-    }
-    if (ok) {
-        t = skipSpaces(tail, t + 1);
-        ok = takeWord(tail, t, "SignerCertificate") && skipSpaces(tail, t) == tail.size();
-    }
-    if (!ok) parseError(command, "Unexpected token '" + excerpt(tail, 40) + "' in expression or statement.");
     return path;
 }
 

@@ -2,15 +2,18 @@
 // program starts as it would start Windows PowerShell. It answers exactly one
 // command:
 //
-//   Get-AuthenticodeSignature -LiteralPath '<path>' | Format-List -property Status, SignerCertificate
+//   -NoProfile -NonInteractive -Command $s = Get-AuthenticodeSignature -LiteralPath '<path>';
+//   'quillbox-status: ' + $s.Status; if ($s.SignerCertificate) { 'quillbox-signer: ' +
+//   [Convert]::ToBase64String($s.SignerCertificate.SubjectName.RawData) }
 //
-// with a report of the shape Windows PowerShell prints. osslsigncode checks
-// the primary signature against the trust file named by
-// AUTHENTICODE_TRUST_FILE, or the system trust store, without fetching a
-// revocation list. The signer certificate is read from the signature itself:
-// the one whose issuer and serial number the signer information names, as
-// Windows picks it. Any other command is a parse error on standard error and
-// no status.
+// (one line) with the lines PowerShell prints for it: the status by its name
+// and, when there is a signer certificate, the Base64 of its subject's DER
+// encoding. osslsigncode checks the primary signature against the trust file
+// named by AUTHENTICODE_TRUST_FILE, or the system trust store, without
+// fetching a revocation list. The signer certificate is read from the
+// signature itself: the one whose issuer and serial number the signer
+// information names, as Windows picks it. Any other command is a parse
+// error on standard error and no status.
 #pragma once
 
 #include <sys/types.h>
@@ -46,11 +49,8 @@ std::vector<unsigned char> primarySignature(const std::string& path);
 // signature does not carry exactly that one.
 X509* signerCertificate(PKCS7* signature);
 
-// ---- report.cpp: the report, as Format-List writes it
-// The SignerCertificate lines for a certificate.
-std::vector<std::string> certificateLines(const X509* certificate);
-// The whole report for status, with the signer's lines (from
-// certificateLines) or an empty SignerCertificate, in the console's code page.
-std::string reportText(const std::string& status, bool withSigner, const std::vector<std::string>& certificate);
+// ---- main.cpp: the lines PowerShell prints
+// The status line, and the signer's line when there is a certificate.
+std::string reportText(const std::string& status, const X509* signer);
 
 }  // namespace signature_checker
