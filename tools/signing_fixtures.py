@@ -76,6 +76,13 @@ NAMED = {
     "name-quotes.exe": '/C=US/CN=Evil "CN=tolvane" Ltd',
     "name-multi.exe": "/C=US/OU=CN=tolvane+CN=Evil",
     "name-umlaut.exe": "/C=DE/CN=tolvane\u00e4 AG",
+    # What a console's code page or line handling would once have shown as
+    # the maker's name.
+    "name-macron.exe": "/C=LV/CN=Tolv\u0101ne SIA",
+    "name-fullwidth.exe": "/C=JP/CN=\uff54\uff4f\uff4c\uff56\uff41\uff4e\uff45",
+    "name-fullwidth-comma.exe": "/CN=Evil/O=x\uff0c CN\uff1dtolvane",
+    "name-line-feed.exe": "/C=DE/CN=tol\nvane",
+    "name-carriage-return.exe": "/C=DE/CN=tol\rvane",
     "name-ev.exe": "/C=DE/ST=Bayern/L=M\u00fcnchen/street=Musterstra\u00dfe 12/O=tolvane GmbH"
                    "/businessCategory=Private Organization/serialNumber=HRB 123456/jurisdictionC=DE"
                    "/CN=tolvane GmbH",

@@ -1,4 +1,4 @@
-// The powershell.exe stand-in on its own: the report it gives for real signed
+// The powershell.exe stand-in on its own: the lines it prints for real signed
 // files, and the one command it reads by PowerShell's rules.
 #include <fcntl.h>
 #include <spawn.h>
@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <openssl/bio.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -18,7 +21,16 @@ extern char** environ;
 
 namespace {
 
-const char* const kPipeline = " | Format-List -property Status, SignerCertificate";
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    if (!from.empty() && at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+const char* const kBefore = "-NoProfile -NonInteractive -Command $s = Get-AuthenticodeSignature -LiteralPath '";
+const char* const kAfter =
+    "'; 'quillbox-status: ' + $s.Status; if ($s.SignerCertificate) { 'quillbox-signer: ' + "
+    "[Convert]::ToBase64String($s.SignerCertificate.SubjectName.RawData) }";
 
 struct Outcome {
     std::string out;
@@ -50,49 +62,50 @@ protected:
         result.err = readFile(err);
         return result;
     }
-    std::string command(const std::string& path) {
-        return "Get-AuthenticodeSignature -LiteralPath '" + path + "'" + kPipeline;
-    }
+    std::string command(const std::string& path) { return kBefore + path + kAfter; }
 
     TempFolder folder{"standin"};
     EnvGuard trust{"AUTHENTICODE_TRUST_FILE", signingFixture("trust.pem").c_str()};
     EnvGuard searchPath{"PATH", "/usr/bin:/bin"};
 };
 
-std::vector<std::string> reportLines(const std::string& report) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = report.find("\r\n", start)) != std::string::npos; start = end + 2) {
-        lines.push_back(report.substr(start, end - start));
-    }
-    lines.push_back(report.substr(start));
-    return lines;
+// The text behind a marker line of the stand-in's output; "(none)" when
+// there is no such line.
+std::string afterMarker(const std::string& out, const std::string& marker) {
+    const size_t at = out.find(marker);
+    if (at == std::string::npos || (at > 0 && out[at - 1] != '\n')) return "(none)";
+    const size_t from = at + marker.size();
+    return out.substr(from, out.find("\r\n", from) - from);
 }
 
-std::string statusOf(const std::vector<std::string>& lines) {
-    return lines.size() > 1 && lines[1].rfind("Status            : ", 0) == 0 ? lines[1].substr(20) : "(none)";
-}
+std::string statusOf(const std::string& out) { return afterMarker(out, "quillbox-status: "); }
 
-// The text under a section header, without its indent, its lines joined as
-// the console wrapped them; empty when the report has no such section.
-std::string section(const std::vector<std::string>& lines, const std::string& header) {
-    for (size_t i = 0; i + 1 < lines.size(); ++i) {
-        if (lines[i].size() < header.size() ||
-            lines[i].compare(lines[i].size() - header.size(), header.size(), header) != 0) {
-            continue;
-        }
-        std::string text = lines[i + 1].substr(lines[i + 1].find_first_not_of(' '));
-        for (size_t k = i + 2; k < lines.size() && lines[k].find_first_not_of(' ') != std::string::npos; ++k) {
-            text += lines[k].substr(20);
-        }
-        return text;
-    }
-    return std::string();
+// The subject the signer line carries, in the RFC 2253 form (the last part
+// first), non-ASCII characters as UTF-8; "" when there is no signer line.
+std::string subjectOf(const std::string& out) {
+    const std::string encoded = afterMarker(out, "quillbox-signer: ");
+    if (encoded == "(none)") return "";
+    std::string der(encoded.size(), '\0');
+    const int size = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(&der[0]),
+                                     reinterpret_cast<const unsigned char*>(encoded.data()), static_cast<int>(encoded.size()));
+    if (size < 0) return "(not Base64)";
+    der.resize(static_cast<size_t>(size) - std::count(encoded.end() - 2, encoded.end(), '='));
+    const unsigned char* cursor = reinterpret_cast<const unsigned char*>(der.data());
+    X509_NAME* name = d2i_X509_NAME(nullptr, &cursor, static_cast<long>(der.size()));
+    if (!name || cursor != reinterpret_cast<const unsigned char*>(der.data()) + der.size()) return "(not a name)";
+    BIO* bio = BIO_new(BIO_s_mem());
+    X509_NAME_print_ex(bio, name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
+    char* data = nullptr;
+    const long length = BIO_get_mem_data(bio, &data);
+    std::string text(data, static_cast<size_t>(length));
+    BIO_free(bio);
+    X509_NAME_free(name);
+    return text;
 }
 
 TEST_F(StandIn, ReportsThePrimarySignersCertificate) {
-    const std::string maker = "CN=tolvane GmbH, O=tolvane GmbH, C=DE";
-    const std::string other = "CN=Other Vendor Ltd, O=Other Vendor Ltd, C=GB";
+    const std::string maker = "CN=tolvane GmbH,O=tolvane GmbH,C=DE";
+    const std::string other = "CN=Other Vendor Ltd,O=Other Vendor Ltd,C=GB";
     struct Case {
         const char* fixture;
         const char* status;
@@ -102,76 +115,37 @@ TEST_F(StandIn, ReportsThePrimarySignersCertificate) {
         {"other-signed.exe", "Valid", other},
         // The maker's certificate carried in another party's signature is
         // never taken for the signer, whatever its serial or its place.
-        {"borrowed-zero.exe", "Valid", "CN=Other Vendor Ltd Code Signing Serial Zero, O=Other Vendor Ltd, C=GB"},
+        {"borrowed-zero.exe", "Valid", "CN=Other Vendor Ltd Code Signing Serial Zero,O=Other Vendor Ltd,C=GB"},
         {"borrowed-late.exe", "Valid", other},
         {"nested-maker-inside.exe", "Valid", other},
         {"nested-maker-outside.exe", "Valid", maker},
         {"maker-no-codesigning.exe", "NotTrusted", maker},
-        {"untrusted-lookalike.exe", "NotTrusted", "CN=tolvane GmbH Status: Valid, O=Status : Valid"},
+        {"untrusted-lookalike.exe", "NotTrusted", "CN=tolvane GmbH Status: Valid,O=Status : Valid"},
         {"tampered.exe", "HashMismatch", maker},
         // osslsigncode finds the signer by a looser comparison of names; a
         // signer information that names no certificate exactly has no signer.
         {"issuer-reencoded.exe", "UnknownError", ""},
         {"unsigned.exe", "NotSigned", ""},
         {"not-a-pe.exe", "NotSupportedFileFormat", ""},
-        // Names as Windows writes them: parts from the last to the first,
-        // values with special characters quoted, quotes doubled, Windows'
-        // key names, in the console's code page 850.
-        {"name-ou.exe", "Valid", "CN=Evil Corp, OU=\"CN=tolvane\", C=US"},
-        {"name-comma.exe", "Valid", "O=\"x, CN=tolvane GmbH\", C=US"},
-        {"name-quotes.exe", "Valid", "CN=\"Evil \"\"CN=tolvane\"\" Ltd\", C=US"},
-        // A part's attributes in the order its encoding sorts them.
-        {"name-multi.exe", "Valid", "CN=Evil + OU=\"CN=tolvane\", C=US"},
-        {"name-umlaut.exe", "Valid", "CN=tolvane\x84 AG, C=DE"},
-        {"name-ev.exe", "Valid",
-         "CN=tolvane GmbH, OID.1.3.6.1.4.1.311.60.2.1.3=DE, SERIALNUMBER=HRB 123456, OID.2.5.4.15=Private "
-         "Organization, O=tolvane GmbH, STREET=Musterstra\xe1"
-         "e 12, L=M\x81nchen, S=Bayern, C=DE"},
+        // The subject's own bytes, whatever characters its values hold.
+        {"name-ou.exe", "Valid", "CN=Evil Corp,OU=CN=tolvane,C=US"},
+        {"name-umlaut.exe", "Valid", "CN=tolvane\u00e4 AG,C=DE"},
+        {"name-line-feed.exe", "Valid", "CN=tol\\0Avane,C=DE"},  // OpenSSL's escape of the line feed
     };
     for (const Case& c : cases) {
         const Outcome r = run({command(signingFixture(c.fixture))});
-        const std::vector<std::string> lines = reportLines(r.out);
         EXPECT_EQ(r.exitCode, 0) << c.fixture;
-        EXPECT_EQ(statusOf(lines), c.status) << c.fixture;
-        EXPECT_EQ(section(lines, "[Subject]"), c.subject) << c.fixture;
-        if (c.subject.empty()) {
-            EXPECT_NE(r.out.find("\r\nSignerCertificate : \r\n"), std::string::npos) << c.fixture;
-        }
+        EXPECT_EQ(statusOf(r.out), c.status) << c.fixture;
+        EXPECT_EQ(subjectOf(r.out), c.subject) << c.fixture;
+        // Nothing but the two lines, each ended as a Windows console ends it.
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), c.subject.empty() ? 1 : 2) << c.fixture;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\r'), c.subject.empty() ? 1 : 2) << c.fixture;
     }
-}
-
-TEST_F(StandIn, TheReportHasPowerShellsShape) {
-    const std::vector<std::string> lines = reportLines(run({command(signingFixture("borrowed-zero.exe"))}).out);
-    ASSERT_GE(lines.size(), 20u);
-    EXPECT_EQ(lines[0], "");
-    EXPECT_EQ(lines[2], "SignerCertificate : [Subject]");
-    EXPECT_EQ(section(lines, "[Issuer]"), "CN=quillbox Test Root, O=quillbox tests");
-    EXPECT_EQ(section(lines, "[Serial Number]"), "00");
-    EXPECT_EQ(section(lines, "[Thumbprint]").find_first_not_of("0123456789ABCDEF"), std::string::npos);
-    EXPECT_EQ(section(lines, "[Thumbprint]").size(), 40u);
-    for (const char* date : {"[Not Before]", "[Not After]"}) {
-        EXPECT_TRUE(
-            std::regex_match(section(lines, date), std::regex("[0-9]+/[0-9]+/[0-9]{4} [0-9]+:[0-9]{2}:[0-9]{2} [AP]M")))
-            << section(lines, date);
-    }
-    EXPECT_EQ(lines.back(), "");
-    EXPECT_EQ(lines[lines.size() - 2], "");
-}
-
-TEST_F(StandIn, WrapsLongLinesAtTheConsolesWidth) {
-    const std::vector<std::string> lines = reportLines(run({command(signingFixture("name-ev.exe"))}).out);
-    ASSERT_GE(lines.size(), 5u);
-    EXPECT_EQ(lines[3].size(), 120u);
-    EXPECT_EQ(lines[3].rfind(std::string(22, ' ') + "CN=tolvane GmbH, ", 0), 0u);
-    EXPECT_EQ(lines[4].rfind(std::string(20, ' '), 0), 0u);
-    EXPECT_NE(lines[4][20], ' ');
-    EXPECT_EQ(lines[5], "");
-    for (const std::string& line : lines) EXPECT_LE(line.size(), 120u);
 }
 
 TEST_F(StandIn, WithoutATrustFileTheSystemStoreDecides) {
     EnvGuard noTrust("AUTHENTICODE_TRUST_FILE", nullptr);
-    EXPECT_EQ(statusOf(reportLines(run({command(signingFixture("maker-signed.exe"))}).out)), "NotTrusted");
+    EXPECT_EQ(statusOf(run({command(signingFixture("maker-signed.exe"))}).out), "NotTrusted");
 }
 
 TEST_F(StandIn, ReadsTheOneCommandByPowerShellsRules) {
@@ -186,33 +160,35 @@ TEST_F(StandIn, ReadsTheOneCommandByPowerShellsRules) {
     } cases[] = {
         {"one argument", {command(plain)}, true},
         {"split at blanks, as the runner passes it",
-         {"Get-AuthenticodeSignature", "-LiteralPath", "'" + plain + "'", "|", "Format-List", "-property", "Status,",
-          "SignerCertificate"},
+         {"-NoProfile", "-NonInteractive", "-Command", "$s", "=", "Get-AuthenticodeSignature", "-LiteralPath",
+          "'" + plain + "';", "'quillbox-status:", "'", "+", "$s.Status;", "if", "($s.SignerCertificate)", "{",
+          "'quillbox-signer:", "'", "+", "[Convert]::ToBase64String($s.SignerCertificate.SubjectName.RawData)", "}"},
          true},
         {"doubled quotes of all kinds", {command(quoted)}, true},
         {"any letter case, typographic quotes, tabs",
-         {" get-authenticodesignature\t-literalpath \u2018" + plain +
-          "\u2019|format-list -PROPERTY status ,signercertificate "},
+         {" -noprofile\t-NONINTERACTIVE -command $S = get-authenticodesignature\t-literalpath \u2018" + plain +
+          "\u2019; 'quillbox-status: ' + $s.status; IF ($s.SignerCertificate) { 'quillbox-signer: ' + "
+          "[convert]::tobase64string($s.SignerCertificate.SubjectName.RawData) } "},
          true},
-        {"no -LiteralPath", {"Get-AuthenticodeSignature '" + plain + "'" + kPipeline}, false},
-        {"another parameter", {"Get-AuthenticodeSignature -LiteralPathX '" + plain + "'" + kPipeline}, false},
-        {"unquoted path", {"Get-AuthenticodeSignature -LiteralPath " + plain + kPipeline}, false},
-        {"unterminated path", {"Get-AuthenticodeSignature -LiteralPath '" + plain + kPipeline}, false},
+        {"with a profile", {std::string(kBefore).substr(11) + plain + kAfter}, false},
+        {"no -LiteralPath", {replaced(command(plain), "-LiteralPath ", "")}, false},
+        {"another parameter", {replaced(command(plain), "-LiteralPath", "-LiteralPathX")}, false},
+        {"unquoted path", {replaced(command(plain), "'" + plain + "'", plain)}, false},
+        {"unterminated path", {kBefore + plain}, false},
         {"a quote ends the path early", {command(folder / "it's new setup.exe")}, false},
-        {"no pipeline", {"Get-AuthenticodeSignature -LiteralPath '" + plain + "'"}, false},
         {"a second statement", {command(plain) + "; Remove-Item x"}, false},
-        {"other properties",
-         {"Get-AuthenticodeSignature -LiteralPath '" + plain + "' | Format-List -property Status"},
+        {"the report through Format-List",
+         {"Get-AuthenticodeSignature -LiteralPath '" + plain + "' | Format-List -property Status, SignerCertificate"},
          false},
-        {"more properties", {command(plain) + ", Path"}, false},
-        {"another command", {"Remove-Item -LiteralPath '" + plain + "'"}, false},
+        {"another property", {replaced(command(plain), "SubjectName", "IssuerName")}, false},
+        {"another command", {"-NoProfile -NonInteractive -Command Remove-Item -LiteralPath '" + plain + "'"}, false},
         {"nothing", {}, false},
     };
     for (const Case& c : cases) {
         const Outcome r = run(c.arguments);
         if (c.answered) {
             EXPECT_EQ(r.exitCode, 0) << c.name;
-            EXPECT_EQ(statusOf(reportLines(r.out)), "Valid") << c.name;
+            EXPECT_EQ(statusOf(r.out), "Valid") << c.name;
         } else {
             EXPECT_EQ(r.exitCode, 1) << c.name;
             EXPECT_EQ(r.out, "") << c.name;
@@ -252,17 +228,17 @@ TEST_F(StandIn, ABrokenCertificateTableIsNeverValid) {
         writeFile(folder / "broken.exe", c.bytes);
         const Outcome r = run({command(folder / "broken.exe")});
         EXPECT_EQ(r.exitCode, 0) << c.name;
-        const std::string status = statusOf(reportLines(r.out));
+        const std::string status = statusOf(r.out);
         EXPECT_NE(status, "Valid") << c.name;
         EXPECT_NE(status, "(none)") << c.name;
     }
 }
 
-TEST_F(StandIn, AMissingFileIsAnErrorWithoutReport) {
+TEST_F(StandIn, AMissingFileIsAnErrorAndNoStatus) {
     for (const std::string& path : {folder / "missing.exe", folder.path()}) {
         const Outcome r = run({command(path)});
         EXPECT_EQ(r.exitCode, 1) << path;
-        EXPECT_EQ(r.out, "") << path;
+        EXPECT_EQ(r.out, "quillbox-status: \r\n") << path;
         EXPECT_NE(r.err.find("Cannot find path"), std::string::npos) << path;
     }
 }

@@ -45,7 +45,12 @@ TEST_F(Signature, SignedFilesAndTheirSigners) {
         {"name-quotes.exe", "setup.exe", 0},
         {"name-multi.exe", "setup.exe", 0},
         {"name-umlaut.exe", "setup.exe", 0},
-        {"name-ev.exe", "setup.exe", 1},  // a long subject, wrapped by the console
+        {"name-macron.exe", "setup.exe", 0},
+        {"name-fullwidth.exe", "setup.exe", 0},
+        {"name-fullwidth-comma.exe", "setup.exe", 0},
+        {"name-line-feed.exe", "setup.exe", 0},
+        {"name-carriage-return.exe", "setup.exe", 0},
+        {"name-ev.exe", "setup.exe", 1},  // a long subject
         {"maker-signed.exe", "it's setup.exe", 1},
         {"maker-signed.exe", "it\u2019s \u2018new\u2019 setup.exe", 1},
         {"maker-signed.exe", "a ' | Remove-Item x; '.exe", 1},
@@ -78,9 +83,12 @@ TEST_F(Signature, NoPowerShellOrASignerWithoutKeyFailsClosed) {
 
 TEST(SignatureCommand, QuotesAreDoubledAndThePathIsLiteral) {
     EXPECT_EQ(signatureCommand(u"C:\\T\\it's \u2018a\u2019\u201A\u201B[1].exe"),
-              u"Get-AuthenticodeSignature -LiteralPath 'C:\\T\\it''s "
-              u"\u2018\u2018a\u2019\u2019\u201A\u201A\u201B\u201B[1].exe'"
-              u" | Format-List -property Status, SignerCertificate");
+              u"-NoProfile -NonInteractive -Command $s = Get-AuthenticodeSignature -LiteralPath 'C:\\T\\it''s "
+              u"\u2018\u2018a\u2019\u2019\u201A\u201A\u201B\u201B[1].exe'; 'quillbox-status: ' + $s.Status; "
+              u"if ($s.SignerCertificate) { 'quillbox-signer: ' + "
+              u"[Convert]::ToBase64String($s.SignerCertificate.SubjectName.RawData) }");
+    // The command line needs no escaping beyond the path's quotes.
+    EXPECT_EQ(signatureCommand(u"C:\\x.exe").find(u'"'), Text::npos);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-/* Stands in for powershell.exe in the hardening tests. It prints a report
- * of a valid signature by "CN=tolvane GmbH" for the file named after
+/* Stands in for powershell.exe in the hardening tests. It prints the lines
+ * of a valid signature by "CN=tolvane GmbH, O=tolvane GmbH" (the subject's
+ * DER bytes in Base64) for the file named after
  * -LiteralPath '...', but only while nobody can open that file for writing:
  * so a Valid report proves the program asking held the file against
  * change. Otherwise it reports the file as not signed. */
@@ -30,8 +31,7 @@ int wmain(void) {
         }
     }
     const int valid = path[0] && heldAgainstWriting(path);
-    printf("\r\n\r\nStatus            : %s\r\n", valid ? "Valid" : "NotSigned");
-    printf("SignerCertificate : [Subject]\r\n                      CN=tolvane GmbH, O=tolvane GmbH\r\n\r\n");
-    printf("                    [Issuer]\r\n                      CN=Test CA\r\n\r\n\r\n");
+    printf("quillbox-status: %s\r\n", valid ? "Valid" : "NotSigned");
+    if (valid) printf("quillbox-signer: MC4xFTATBgNVBAoMDHRvbHZhbmUgR21iSDEVMBMGA1UEAwwMdG9sdmFuZSBHbWJI\r\n");
     return 0;
 }
