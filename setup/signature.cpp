@@ -20,8 +20,8 @@ std::string attributeOid(const Text& key) {
     static const struct {
         const char16_t* key;
         const char* oid;
-    } kKeys[] = {{u"CN", "2.5.4.3"},  {u"O", "2.5.4.10"}, {u"OU", "2.5.4.11"},
-                 {u"C", "2.5.4.6"},   {u"L", "2.5.4.7"},  {u"S", "2.5.4.8"}};
+    } kKeys[] = {{u"CN", "2.5.4.3"}, {u"O", "2.5.4.10"}, {u"OU", "2.5.4.11"},
+                 {u"C", "2.5.4.6"},  {u"L", "2.5.4.7"},  {u"S", "2.5.4.8"}};
     for (const auto& known : kKeys) {
         if (key.size() == Text(known.key).size() && platform::startsWithCaseless(key, known.key)) return known.oid;
     }
@@ -97,8 +97,8 @@ Text signatureCommand(const Text& path) {
         quoted += c;
         if (c == u'\'' || c == 0x2018 || c == 0x2019 || c == 0x201A || c == 0x201B) quoted += c;
     }
-    return u"-NoProfile -NonInteractive -Command $s = Get-AuthenticodeSignature -LiteralPath '" + quoted +
-           u"'; '" + kStatusMarker + u"' + $s.Status; if ($s.SignerCertificate) { '" + kSignerMarker +
+    return u"-NoProfile -NonInteractive -Command $s = Get-AuthenticodeSignature -LiteralPath '" + quoted + u"'; '" +
+           kStatusMarker + u"' + $s.Status; if ($s.SignerCertificate) { '" + kSignerMarker +
            u"' + [Convert]::ToBase64String($s.SignerCertificate.SubjectName.RawData) }";
 }
 
