@@ -86,8 +86,9 @@ std::string subjectOf(const std::string& out) {
     const std::string encoded = afterMarker(out, "quillbox-signer: ");
     if (encoded == "(none)") return "";
     std::string der(encoded.size(), '\0');
-    const int size = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(&der[0]),
-                                     reinterpret_cast<const unsigned char*>(encoded.data()), static_cast<int>(encoded.size()));
+    const int size =
+        EVP_DecodeBlock(reinterpret_cast<unsigned char*>(&der[0]),
+                        reinterpret_cast<const unsigned char*>(encoded.data()), static_cast<int>(encoded.size()));
     if (size < 0) return "(not Base64)";
     der.resize(static_cast<size_t>(size) - std::count(encoded.end() - 2, encoded.end(), '='));
     const unsigned char* cursor = reinterpret_cast<const unsigned char*>(der.data());
@@ -160,9 +161,26 @@ TEST_F(StandIn, ReadsTheOneCommandByPowerShellsRules) {
     } cases[] = {
         {"one argument", {command(plain)}, true},
         {"split at blanks, as the runner passes it",
-         {"-NoProfile", "-NonInteractive", "-Command", "$s", "=", "Get-AuthenticodeSignature", "-LiteralPath",
-          "'" + plain + "';", "'quillbox-status:", "'", "+", "$s.Status;", "if", "($s.SignerCertificate)", "{",
-          "'quillbox-signer:", "'", "+", "[Convert]::ToBase64String($s.SignerCertificate.SubjectName.RawData)", "}"},
+         {"-NoProfile",
+          "-NonInteractive",
+          "-Command",
+          "$s",
+          "=",
+          "Get-AuthenticodeSignature",
+          "-LiteralPath",
+          "'" + plain + "';",
+          "'quillbox-status:",
+          "'",
+          "+",
+          "$s.Status;",
+          "if",
+          "($s.SignerCertificate)",
+          "{",
+          "'quillbox-signer:",
+          "'",
+          "+",
+          "[Convert]::ToBase64String($s.SignerCertificate.SubjectName.RawData)",
+          "}"},
          true},
         {"doubled quotes of all kinds", {command(quoted)}, true},
         {"any letter case, typographic quotes, tabs",

@@ -83,7 +83,8 @@ protected:
         writeFile(root / "my%20setup.exe", readFile(signingFixture("maker-signed.exe")));
         writeFile(root / "small.exe", readFile(signingFixture("small-signed.exe")));
         for (const char* named :
-             {"name-ou.exe", "name-comma.exe", "name-quotes.exe", "name-umlaut.exe", "name-ev.exe"}) {
+             {"name-ou.exe", "name-comma.exe", "name-quotes.exe", "name-umlaut.exe", "name-ev.exe", "name-macron.exe",
+              "name-fullwidth.exe", "name-fullwidth-comma.exe", "name-line-feed.exe", "name-carriage-return.exe"}) {
             writeFile(root / named, readFile(signingFixture(named)));
         }
     }
@@ -132,6 +133,12 @@ TEST_F(SetupHandlers, DownloadCheckAndStart) {
         {server.url("/file/name-comma.exe"), "name-comma.exe", errSig, false},
         {server.url("/file/name-quotes.exe"), "name-quotes.exe", errSig, false},
         {server.url("/file/name-umlaut.exe"), "name-umlaut.exe", errSig, false},
+        // Names a console would once have printed as the maker's.
+        {server.url("/file/name-macron.exe"), "name-macron.exe", errSig, false},
+        {server.url("/file/name-fullwidth.exe"), "name-fullwidth.exe", errSig, false},
+        {server.url("/file/name-fullwidth-comma.exe"), "name-fullwidth-comma.exe", errSig, false},
+        {server.url("/file/name-line-feed.exe"), "name-line-feed.exe", errSig, false},
+        {server.url("/file/name-carriage-return.exe"), "name-carriage-return.exe", errSig, false},
         {server.url("/file/name-ev.exe"), "name-ev.exe", "", true},
         {"http://127.0.0.1:" + std::to_string(freePort()) + "/setup.exe", "", errDwnld, false},
         // HTTP and HTTPS only, redirects included, even for a signed setup.

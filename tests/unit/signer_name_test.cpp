@@ -190,8 +190,8 @@ TEST(SignerName, OnlyOneWellFormedNameCounts) {
 TEST(SignatureReport, TheStatusLineMustSayValid) {
     const std::string maker = base64(simpleName({{CN, u"tolvane GmbH"}}));
     EXPECT_EQ(judgeSignatureReport(report(maker, 0, "Valid"), u"CN=tolvane"), 1);
-    for (const char* status : {"NotTrusted", "HashMismatch", "NotSigned", "UnknownError", "", "valid", "Valid ",
-                               "ValidNot", " Valid"}) {
+    for (const char* status :
+         {"NotTrusted", "HashMismatch", "NotSigned", "UnknownError", "", "valid", "Valid ", "ValidNot", " Valid"}) {
         EXPECT_EQ(judgeSignatureReport(report(maker, 0, status), u"CN=tolvane"), 0) << "'" << status << "'";
     }
     const Text signer = u"quillbox-signer: " + T(maker) + u"\r\n";
