@@ -88,3 +88,16 @@ if [ ! -f "$here/node_modules/cash-dom/package.json" ] ||
   echo "setup: installing npm packages"
   (cd "$here" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm install --no-audit --no-fund --ignore-scripts --loglevel=error >/dev/null)
 fi
+
+# PowerShell 7 (a .NET tool) is the tests' reference for how PowerShell reads
+# the signature check's command and prints its lines. Without a version the
+# tool's newest release is taken, which does not install.
+pwsh_version=7.6.10
+pwsh_path="${HOME:-/root}/.dotnet/tools/pwsh"
+if ! "$pwsh_path" -NoProfile -NonInteractive -Command '$PSVersionTable.PSVersion.ToString()' 2>/dev/null |
+     grep -qx "$pwsh_version"; then
+  command -v dotnet >/dev/null || { echo "setup: the .NET SDK (dotnet) is required for PowerShell 7" >&2; exit 1; }
+  echo "setup: installing PowerShell $pwsh_version"
+  dotnet tool uninstall --global PowerShell >/dev/null 2>&1 || true
+  dotnet tool install --global PowerShell --version "$pwsh_version" >/dev/null
+fi
