@@ -89,6 +89,24 @@ NAMED = {
 }
 
 
+def self_signed_der(folder, name, subject, multivalued=False, patch=None):
+    """A self-signed certificate for subject (openssl's -subj, UTF-8; with
+    multivalued, "+" joins the attributes of one part) in DER. patch
+    (old, new) replaces bytes of the encoding where openssl's -subj cannot
+    say them (a zero byte); the signature no longer fits then, which only a
+    check of the signature would notice."""
+    key, der = os.path.join(folder, name + ".key"), os.path.join(folder, name + ".der")
+    run("openssl", "req", "-x509", "-utf8", *(["-multivalue-rdn"] if multivalued else []), "-newkey", "ec",
+        "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key, "-outform", "DER", "-out", der,
+        "-days", "30", "-subj", subject)
+    with open(der, "rb") as f:
+        data = f.read()
+    if patch:
+        assert len(patch[0]) == len(patch[1]) and patch[0] in data
+        data = data.replace(*patch)
+    return data
+
+
 def make_signer(folder, name, subject, ca, serial=None, usage="codeSigning"):
     key, csr, cert = (os.path.join(folder, name + ext) for ext in (".key", ".csr", ".pem"))
     ext = os.path.join(folder, name + ".ext")
