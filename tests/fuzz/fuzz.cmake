@@ -1,7 +1,8 @@
 # libFuzzer targets for the code that takes outside input (clang only).
 # Each gets a short smoke run over its committed seed corpus in the test
 # suite; `make fuzz` runs them longer.
-set(QUILLBOX_FUZZ_TARGETS update_list arguments proxy_entry localized_message assemble_page command_line)
+set(QUILLBOX_FUZZ_TARGETS update_list arguments proxy_entry localized_message assemble_page command_line
+  signature_report)
 set(QUILLBOX_FUZZ_SECONDS 5 CACHE STRING "Length of each fuzz smoke run")
 # Every fuzz target at once, for tools/sanitize.sh.
 add_custom_target(fuzz_targets)
