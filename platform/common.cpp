@@ -86,6 +86,43 @@ size_t derValueLength(const std::string& der) {
 
 namespace {
 
+// The DER value at at: its tag and content; moves at past it.
+bool readDerValue(const std::string& der, size_t& at, unsigned char tag, std::string& content) {
+    const std::string rest = der.substr(at);
+    const size_t length = derValueLength(rest);
+    if (length == 0 || static_cast<unsigned char>(rest[0]) != tag) return false;
+    const size_t header = static_cast<unsigned char>(rest[1]) < 0x80 ? 2 : 2 + (rest[1] & 0x7F);
+    content = rest.substr(header, length - header);
+    at += length;
+    return true;
+}
+
+}  // namespace
+
+bool derNameValues(const std::string& der, std::vector<DerValue>& values) {
+    values.clear();
+    size_t at = 0;
+    std::string parts;
+    if (!readDerValue(der, at, 0x30, parts) || at != der.size()) return false;
+    for (size_t p = 0; p < parts.size();) {
+        std::string part;
+        if (!readDerValue(parts, p, 0x31, part)) return false;
+        for (size_t a = 0; a < part.size();) {
+            std::string attribute, oid;
+            if (!readDerValue(part, a, 0x30, attribute)) return false;
+            size_t v = 0;
+            if (!readDerValue(attribute, v, 0x06, oid) || v >= attribute.size()) return false;
+            DerValue value;
+            value.tag = static_cast<unsigned char>(attribute[v]);
+            if (!readDerValue(attribute, v, value.tag, value.content) || v != attribute.size()) return false;
+            values.push_back(value);
+        }
+    }
+    return true;
+}
+
+namespace {
+
 bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
 }  // namespace

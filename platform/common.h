@@ -84,6 +84,15 @@ bool startsWithCaseless(const Text& text, const Text& prefix);
 // more bytes than der holds.
 size_t derValueLength(const std::string& der);
 
+// The value of each attribute of a DER-encoded X.500 name, in the order
+// they stand: its tag and its content bytes. False when der is not such a
+// name and nothing more.
+struct DerValue {
+    unsigned char tag = 0;
+    std::string content;
+};
+bool derNameValues(const std::string& der, std::vector<DerValue>& values);
+
 // Splits a command line into arguments as CommandLineToArgvW does.
 std::vector<Text> splitCommandLine(const Text& line);
 

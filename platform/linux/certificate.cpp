@@ -11,8 +11,10 @@ namespace platform {
 
 bool decodeX500Name(const std::string& der, std::vector<NameAttribute>& attributes) {
     attributes.clear();
-    // One name in DER's own length form, as crypt32's reader is given it.
-    if (derValueLength(der) != der.size()) return false;
+    // One name in DER's own length forms and nothing more, as the Windows
+    // layer takes it.
+    std::vector<DerValue> values;
+    if (!derNameValues(der, values)) return false;
     const unsigned char* cursor = reinterpret_cast<const unsigned char*>(der.data());
     const unsigned char* const end = cursor + der.size();
     X509_NAME* name = d2i_X509_NAME(nullptr, &cursor, static_cast<long>(der.size()));
