@@ -135,6 +135,8 @@ TEST(SignerName, OnlyTheSignersOwnCommonNameCounts) {
         {"a line feed inside", simpleName({{CN, u"tol\nvane"}}), 0},
         {"a carriage return inside", simpleName({{CN, u"tol\rvane"}}), 0},
         {"a zero after", simpleName({{CN, Text(u"tolvane\0Evil Corp", 17)}}), 0},
+        {"a zero at the end", simpleName({{CN, Text(u"tolvane\0", 8)}}), 0},
+        {"a zero at the end, as a BMP string", simpleName({{CN, Text(u"tolvane\0", 8), Bmp}}), 0},
         {"a tab after", simpleName({{CN, u"tolvane\tGmbH"}}), 0},
         {"a no-break space after", simpleName({{CN, u"tolvane\u00a0GmbH"}}), 0},
         {"an ideographic space after", simpleName({{CN, u"tolvane\u3000GmbH"}}), 0},

@@ -44,7 +44,7 @@ TEST(WinRunner, ProgramsWithoutAFolderComeFromTheSystemFolderOnly) {
     ASSERT_GT(pathSize(fake), 0) << "built beside the test program";
     EXPECT_EQ(runAndCapture(T(kFakePowerShell), u"", Text(), u"\r", true), u"");
     const Text report = runAndCapture(fake, u"", Text(), u"\r", true);
-    EXPECT_NE(report.find(u"Status"), Text::npos) << "by its full path it runs";
+    EXPECT_NE(report.find(u"quillbox-status: "), Text::npos) << "by its full path it runs";
 
     // A powershell.exe in the program's own folder (often Downloads) is not
     // the one asked: its report would pass the check if it were.
