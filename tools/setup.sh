@@ -94,6 +94,7 @@ fi
 # tool's newest release is taken, which does not install.
 pwsh_version=7.6.10
 pwsh_path="${HOME:-/root}/.dotnet/tools/pwsh"
+# shellcheck disable=SC2016 # PowerShell's variable, for PowerShell to expand
 if ! "$pwsh_path" -NoProfile -NonInteractive -Command '$PSVersionTable.PSVersion.ToString()' 2>/dev/null |
      grep -qx "$pwsh_version"; then
   command -v dotnet >/dev/null || { echo "setup: the .NET SDK (dotnet) is required for PowerShell 7" >&2; exit 1; }
