@@ -7,6 +7,8 @@
 
 int appEntry() {
     platform::markStartup("entry");
+    // A second start only brings the first one's window forward.
+    if (!platform::claimSingleInstance()) return 0;
     platform::initComAndControls();
     platform::setDriveCFolder(buildDriveCFolder());
     setProcessValues(platform::utf8ToText(buildUpdateListUrl()));

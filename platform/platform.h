@@ -233,6 +233,19 @@ void closeBusyWindow(NativeWindow window);
 // work it will cover may already run on another thread.
 void prepareBusyWindow();
 
+// ---- one program at a time ----------------------------------------------
+
+// Claims this program's place in the user's session, under a name taken
+// from the executable's file name, so that differently named copies stay
+// apart: a named mutex in the Local\ namespace on Windows, the session
+// bus's application uniqueness (GApplication) on Linux. False when an
+// earlier start holds it: that program has been asked to bring its current
+// window (a box, the proxy dialog, the waiting window or the main window)
+// to the front, restored if minimised, and this start should end. True for
+// a first start, and whenever uniqueness cannot be had (no session bus).
+// The place is the program's until it ends.
+bool claimSingleInstance();
+
 // ---- main window and web view ---------------------------------------------
 
 // A top-level window with a title bar, a system menu and a close button, not

@@ -78,6 +78,8 @@ NativeWindow showBusyWindow(const Text& title, const Text& text) {
 
 void prepareBusyWindow() {}
 
+bool claimSingleInstance() { return true; }
+
 void closeBusyWindow(NativeWindow window) {
     if (window == &gBusyWindow) --scripted::openBusyWindows;
 }
