@@ -62,6 +62,7 @@ add_library(quillbox_gui STATIC
   platform/win32/busy_window.cpp
   platform/win32/window.cpp
   platform/win32/webview2_engine.cpp
+  platform/win32/instance.cpp
   platform/webview_bridge.cpp
 )
 target_link_libraries(quillbox_gui PUBLIC quillbox_platform quillbox_webview2_sdk nlohmann_json::nlohmann_json)
