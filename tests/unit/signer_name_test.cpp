@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "setup/signature.h"
+#include "tests/support/base64.h"
 #include "tests/support/fixtures.h"
 
 namespace {
@@ -60,21 +61,6 @@ std::string simpleName(const std::vector<Attribute>& attributes) {
     std::vector<std::vector<Attribute>> parts;
     for (const Attribute& a : attributes) parts.push_back({a});
     return name(parts);
-}
-
-std::string base64(const std::string& bytes) {
-    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        unsigned n = static_cast<unsigned char>(bytes[i]) << 16;
-        if (i + 1 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-        if (i + 2 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 2]);
-        out += kDigits[(n >> 18) & 63];
-        out += kDigits[(n >> 12) & 63];
-        out += i + 1 < bytes.size() ? kDigits[(n >> 6) & 63] : '=';
-        out += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
-    }
-    return out;
 }
 
 // What the runner hands over: PowerShell's two lines, the signer's wrapped
