@@ -244,8 +244,9 @@ public:
         queue([this, script = replyScript(id, status, result)] { execute(script); });
     }
     void setPage(const std::string& html) override {
-        pageLoads_ = 1;
-        view_->NavigateToString(wideFrom(html).c_str());
+        page_ = wideFrom(html);
+        pageWaiting_ = true;
+        navigateWhenScriptsReady();
     }
     void eval(const std::string& script) override {
         queue([this, script] { execute(script); });
@@ -281,6 +282,16 @@ private:
         if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
     }
     void updateDocumentScript();
+    // A document script is ready only once WebView2 has completed adding it:
+    // the page is set when none is still on its way, so that it starts with
+    // the bridge and every bound name, and with no outdated script.
+    bool addDocumentScript(const std::string& script, std::function<void(LPCWSTR id)> added);
+    void navigateWhenScriptsReady() {
+        if (!pageWaiting_ || scriptsOnTheirWay_ > 0) return;
+        pageWaiting_ = false;
+        pageLoads_ = 1;
+        view_->NavigateToString(page_.c_str());
+    }
     HRESULT onMessage(ICoreWebView2WebMessageReceivedEventArgs* args);
     HRESULT onNavigation(ICoreWebView2NavigationStartingEventArgs* args);
     HRESULT onNewWindow(ICoreWebView2NewWindowRequestedEventArgs* args);
@@ -299,6 +310,9 @@ private:
     unsigned documentScripts_ = 0;
     bool holding_ = false;
     int pageLoads_ = 0;
+    std::wstring page_;
+    bool pageWaiting_ = false;
+    int scriptsOnTheirWay_ = 0;
     void (*opener_)(const Text& address) = nullptr;
 };
 
@@ -320,19 +334,29 @@ void WebView2Engine::updateDocumentScript() {
     std::vector<std::string> names;
     for (const auto& binding : bindings_) names.push_back(binding.first);
     const unsigned number = ++documentScripts_;
-    view_->AddScriptToExecuteOnDocumentCreated(
-        wideFrom(documentBindScript(names)).c_str(),
+    addDocumentScript(documentBindScript(names), [this, number](LPCWSTR id) {
+        if (number == documentScripts_) {
+            documentScriptId_ = id;
+        } else {
+            view_->RemoveScriptToExecuteOnDocumentCreated(id);
+        }
+    });
+}
+
+bool WebView2Engine::addDocumentScript(const std::string& script, std::function<void(LPCWSTR id)> added) {
+    const HRESULT started = view_->AddScriptToExecuteOnDocumentCreated(
+        wideFrom(script).c_str(),
         make<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
             IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
-            std::function<HRESULT(HRESULT, LPCWSTR)>([this, number](HRESULT result, LPCWSTR id) {
-                if (FAILED(result) || !id) return S_OK;
-                if (number == documentScripts_) {
-                    documentScriptId_ = id;
-                } else {
-                    view_->RemoveScriptToExecuteOnDocumentCreated(id);
-                }
+            std::function<HRESULT(HRESULT, LPCWSTR)>([this, added](HRESULT result, LPCWSTR id) {
+                if (SUCCEEDED(result) && id) added(id);
+                --scriptsOnTheirWay_;
+                navigateWhenScriptsReady();
                 return S_OK;
             })));
+    // A call that failed completes never.
+    if (SUCCEEDED(started)) ++scriptsOnTheirWay_;
+    return SUCCEEDED(started);
 }
 
 HRESULT WebView2Engine::onMessage(ICoreWebView2WebMessageReceivedEventArgs* args) {
@@ -402,13 +426,10 @@ bool WebView2Engine::configure(bool debug) {
             [this](ICoreWebView2NewWindowRequestedEventArgs* args) { return onNewWindow(args); });
     if (!handled) return false;
 
-    const HRESULT added = view_->AddScriptToExecuteOnDocumentCreated(
-        wideFrom(bridgeScript("function (message) { window.chrome.webview.postMessage(message); }")).c_str(),
-        // Kept for the life of the view: its id is never needed.
-        make<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
-            IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
-            std::function<HRESULT(HRESULT, LPCWSTR)>([](HRESULT, LPCWSTR) { return S_OK; })));
-    return SUCCEEDED(added) && SUCCEEDED(controller_->put_IsVisible(TRUE));
+    // Kept for the life of the view: its id is never needed.
+    const bool added = addDocumentScript(
+        bridgeScript("function (message) { window.chrome.webview.postMessage(message); }"), [](LPCWSTR) {});
+    return added && SUCCEEDED(controller_->put_IsVisible(TRUE));
 }
 
 bool WebView2Engine::start(HWND container, bool debug) {
