@@ -231,6 +231,9 @@ try:
              "pb_openUrl", "pb_runSetup", "pb_cancelSetup"]
     w.check(last_bind < page_at and all(json.dumps(n) in log[last_bind][1] for n in names),
             "every bound name is defined in each new document, added before the page is set")
+    w.check(texts(log, "document-scripts") == ["ready=2 waiting=0"],
+            "the page is set once the bridge and one script with every bound name are ready, and nothing else: %s"
+            % texts(log, "document-scripts"))
     w.check(texts(log, "page-navigation") == ["cancel=0"], "the program's own page is let through")
     got = replies(log)
     w.check(("a" * 32, 0, '{ "found": 0 }') in got, "a detector answers FoundReply through the bridge: %s" % got)

@@ -18,7 +18,8 @@
  *   - with QUILLBOX_TEST_WEBVIEW2_DELAY, a number of milliseconds, starts
  *     that much later, as a slow runtime does.
  * Every object is a single static one; the host never releases the last
- * reference of any before the process ends. */
+ * reference of any before the process ends. Document scripts complete
+ * later, as the runtime's do: see addScript. */
 #define COBJMACROS
 #include <windows.h>
 
@@ -304,9 +305,11 @@ static HRESULT STDMETHODCALLTYPE getSettings(ICoreWebView2* self, ICoreWebView2S
     *out = &settings;
     return S_OK;
 }
+static void logDocumentScripts(void);
 static HRESULT STDMETHODCALLTYPE navigateToString(ICoreWebView2* self, LPCWSTR html) {
     (void)self;
     logText("navigate-to-string", html);
+    logDocumentScripts();
     /* The page's own load passes the navigation handler first. */
     memset(&request, 0, sizeof request);
     request.uri = L"about:blank";
@@ -331,21 +334,65 @@ ADD_HANDLER(addNewWindow, ICoreWebView2NewWindowRequestedEventHandler, newWindow
 ADD_HANDLER(addPermission, ICoreWebView2PermissionRequestedEventHandler, permissionHandler, "PermissionRequested")
 ADD_HANDLER(addMessage, ICoreWebView2WebMessageReceivedEventHandler, messageHandler, "WebMessageReceived")
 
+/* Document scripts as the runtime keeps them: added scripts are ready only
+ * once their completion has arrived, which happens later, as a message,
+ * while the thread dispatches messages, in the order they were added. */
+#define MAX_SCRIPTS 256
 static int scriptNumber;
+static int scriptReady[MAX_SCRIPTS + 1];
+static int scriptRemoved[MAX_SCRIPTS + 1];
+static ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* scriptDone[MAX_SCRIPTS + 1];
+static int scriptsCompleted;
+
+static void CALLBACK completeScripts(HWND window, UINT message, UINT_PTR timer, DWORD time) {
+    (void)window, (void)message, (void)time;
+    KillTimer(NULL, timer);
+    while (scriptsCompleted < scriptNumber) {
+        const int number = ++scriptsCompleted;
+        wchar_t id[32];
+        swprintf(id, 32, L"script-%d", number);
+        scriptReady[number] = 1;
+        if (scriptDone[number]) {
+            ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler_Invoke(scriptDone[number], S_OK, id);
+            scriptDone[number]->lpVtbl->Release(scriptDone[number]);
+            scriptDone[number] = NULL;
+        }
+    }
+}
+
 static HRESULT STDMETHODCALLTYPE addScript(ICoreWebView2* self, LPCWSTR script,
                                            ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* done) {
     wchar_t id[32];
     (void)self;
+    if (scriptNumber == MAX_SCRIPTS) return E_OUTOFMEMORY;
     swprintf(id, 32, L"script-%d", ++scriptNumber);
     logText("document-script", id);
     logText("document-script-text", script);
-    if (done) ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler_Invoke(done, S_OK, id);
+    if (done) done->lpVtbl->AddRef(done); /* held until it has been called */
+    scriptDone[scriptNumber] = done;
+    SetTimer(NULL, 0, 0, completeScripts);
     return S_OK;
 }
 static HRESULT STDMETHODCALLTYPE removeScript(ICoreWebView2* self, LPCWSTR id) {
+    int number = 0;
     (void)self;
     logText("remove-document-script", id);
+    if (swscanf(id, L"script-%d", &number) == 1 && number > 0 && number <= scriptNumber) scriptRemoved[number] = 1;
     return S_OK;
+}
+/* The document scripts a new document would run now, and those added but
+ * not yet ready, which it would not. */
+static void logDocumentScripts(void) {
+    long ready = 0, waiting = 0;
+    int i;
+    for (i = 1; i <= scriptNumber; ++i) {
+        if (scriptRemoved[i]) continue;
+        if (scriptReady[i])
+            ++ready;
+        else
+            ++waiting;
+    }
+    logf_("document-scripts ready=%ld waiting=%ld", ready, waiting, 0, 0);
 }
 static HRESULT STDMETHODCALLTYPE executeScript(ICoreWebView2* self, LPCWSTR script,
                                                ICoreWebView2ExecuteScriptCompletedHandler* done) {
