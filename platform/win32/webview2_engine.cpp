@@ -214,6 +214,8 @@ void release(T*& object) {
 
 constexpr wchar_t kQueueClass[] = L"QuillboxWebViewQueue";
 constexpr UINT kRunQueued = WM_APP + 1;
+// How often creation is tried before the window stays empty for the run.
+constexpr int kCreationAttempts = 3;
 
 class WebView2Engine : public WebViewEngine {
 public:
@@ -432,37 +434,12 @@ bool WebView2Engine::configure(bool debug) {
     return added && SUCCEEDED(controller_->put_IsVisible(TRUE));
 }
 
-bool WebView2Engine::start(HWND container, bool debug) {
-    static const HMODULE loader = loadCarriedLoader();
-    auto create = loader ? reinterpret_cast<CreateEnvironmentFn>(reinterpret_cast<void*>(
-                               GetProcAddress(loader, "CreateCoreWebView2EnvironmentWithOptions")))
-                         : nullptr;
-    if (!create) return false;
-
-    static const bool registered = [] {
-        WNDCLASSEXW windowClass = {};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = queueProcedure;
-        windowClass.hInstance = programInstance();
-        windowClass.lpszClassName = kQueueClass;
-        return RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-    }();
-    if (!registered) return false;
-    queue_ = CreateWindowExW(0, kQueueClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, programInstance(), this);
-    if (!queue_) return false;
-    container_ = container;
-
-    // The user data folder: the roaming application-data folder joined with
-    // the program's file name.
-    wchar_t appData[MAX_PATH] = {};
-    const std::wstring program = programFileName();
-    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData)) || program.empty()) {
-        return false;
-    }
-    const std::wstring userData = std::wstring(appData) + L"\\" + program;
-
-    // No environment options: the runtime takes its extra arguments from
-    // WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS.
+// One attempt at an environment and its controller in container, serving
+// the window meanwhile: the controller (referenced), or null with the
+// failure in outcome. No environment options: the runtime takes its extra
+// arguments from WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS.
+ICoreWebView2Controller* createController(CreateEnvironmentFn create, const std::wstring& userData, HWND container,
+                                          WindowState* top, HRESULT& outcome) {
     // Shared with the completions, which may still arrive after a wait that
     // a close request ended.
     struct Progress {
@@ -501,11 +478,8 @@ bool WebView2Engine::start(HWND container, bool debug) {
                            }
                            return S_OK;
                        })));
-    if (FAILED(started)) return false;
-
-    // The window keeps being served while the runtime starts; a close
-    // request ends the wait.
-    WindowState* top = windowState(GetAncestor(container, GA_ROOT));
+    outcome = started;
+    if (FAILED(started)) return nullptr;
     MSG msg;
     while (!progress->done && !(top && top->closeRequested)) {
         const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
@@ -513,8 +487,54 @@ bool WebView2Engine::start(HWND container, bool debug) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
-    if (!progress->done || FAILED(progress->outcome) || !progress->controller) return false;
-    controller_ = progress->controller;
+    outcome = progress->done ? progress->outcome : E_ABORT;
+    if (!progress->done || FAILED(progress->outcome)) return nullptr;
+    return progress->controller;
+}
+
+bool WebView2Engine::start(HWND container, bool debug) {
+    static const HMODULE loader = loadCarriedLoader();
+    auto create = loader ? reinterpret_cast<CreateEnvironmentFn>(reinterpret_cast<void*>(
+                               GetProcAddress(loader, "CreateCoreWebView2EnvironmentWithOptions")))
+                         : nullptr;
+    if (!create) return false;
+
+    static const bool registered = [] {
+        WNDCLASSEXW windowClass = {};
+        windowClass.cbSize = sizeof(windowClass);
+        windowClass.lpfnWndProc = queueProcedure;
+        windowClass.hInstance = programInstance();
+        windowClass.lpszClassName = kQueueClass;
+        return RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    }();
+    if (!registered) return false;
+    queue_ = CreateWindowExW(0, kQueueClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, programInstance(), this);
+    if (!queue_) return false;
+    container_ = container;
+
+    // The user data folder: the roaming application-data folder joined with
+    // the program's file name.
+    wchar_t appData[MAX_PATH] = {};
+    const std::wstring program = programFileName();
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData)) || program.empty()) {
+        return false;
+    }
+    const std::wstring userData = std::wstring(appData) + L"\\" + program;
+
+    // The window keeps being served while the runtime starts; a close
+    // request ends the wait.
+    WindowState* top = windowState(GetAncestor(container, GA_ROOT));
+    // WebView2 asks for creation to be tried again, from a new environment,
+    // when it fails for any reason but ERROR_INVALID_STATE: a runtime that
+    // is being updated, or the browser process of a run that just ended.
+    ICoreWebView2Controller* made = nullptr;
+    for (int attempt = 0; attempt < kCreationAttempts && !made && !(top && top->closeRequested); ++attempt) {
+        HRESULT outcome = E_FAIL;
+        made = createController(create, userData, container, top, outcome);
+        if (outcome == HRESULT_FROM_WIN32(ERROR_INVALID_STATE)) break;
+    }
+    if (!made) return false;
+    controller_ = made;
     if (FAILED(controller_->get_CoreWebView2(&view_)) || !view_) return false;
 
     RECT client;
