@@ -320,6 +320,21 @@ try:
         log = run(PROGRAM, folder, [], env={"QUILLBOX_TEST_WEBVIEW2_FAIL": failing}, url=url)
         w.check(log and not texts(log, "setting") and "navigate-to-string" not in [k for k, _ in log],
                 "%s: no host, an empty window that closes normally, no message" % what)
+
+    # Creation that fails is tried again from a new environment, unless it
+    # failed with ERROR_INVALID_STATE.
+    log = run(PROGRAM, folder, [], url=url,
+              env={"QUILLBOX_TEST_WEBVIEW2_FAIL": "controller", "QUILLBOX_TEST_WEBVIEW2_FAIL_TIMES": "2"})
+    kinds = [k for k, _ in log]
+    w.check(kinds.count("controller-failed") == 2 and kinds.count("controller-created") == 1 and
+            kinds.count("user-data-folder") == 3 and "navigate-to-string" in kinds,
+            "a controller that fails twice is made on the third try, each from a new environment, and the page shows")
+    log = run(PROGRAM, folder, [], url=url,
+              env={"QUILLBOX_TEST_WEBVIEW2_FAIL": "controller", "QUILLBOX_TEST_WEBVIEW2_FAIL_TIMES": "1",
+                   "QUILLBOX_TEST_WEBVIEW2_FAIL_RESULT": "8007139F"})
+    kinds = [k for k, _ in log]
+    w.check(kinds.count("controller-failed") == 1 and "controller-created" not in kinds and
+            "navigate-to-string" not in kinds, "ERROR_INVALID_STATE is not tried again")
 finally:
     for scheme, value in saved_http.items():
         key = "HKEY_CLASSES_ROOT\\%s\\shell\\open\\command" % scheme

@@ -14,7 +14,8 @@
  *       resize <width> <height>  resizes the container the view is in
  *       close                    a close request to the top-level window
  *   - with QUILLBOX_TEST_WEBVIEW2_FAIL set to "environment" or "controller",
- *     fails that step as a missing or broken runtime does;
+ *     fails that step as a missing or broken runtime does (the controller
+ *     as often and with the HRESULT completeController says);
  *   - with QUILLBOX_TEST_WEBVIEW2_DELAY, a number of milliseconds, starts
  *     that much later, as a slow runtime does.
  * Every object is a single static one; the host never releases the last
@@ -456,12 +457,19 @@ static ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* environmentDo
 static ICoreWebView2Environment environment;
 
 /* Completions arrive later, as window messages, as the runtime's do. */
+/* With QUILLBOX_TEST_WEBVIEW2_FAIL "controller", creation fails every time,
+ * or only the first QUILLBOX_TEST_WEBVIEW2_FAIL_TIMES times; with the
+ * HRESULT QUILLBOX_TEST_WEBVIEW2_FAIL_RESULT (hexadecimal), else E_FAIL. */
+static int controllersAsked;
 static void CALLBACK completeController(HWND window, UINT message, UINT_PTR timer, DWORD time) {
-    const int fail = strcmp(failing(), "controller") == 0;
+    const char* times = getenv("QUILLBOX_TEST_WEBVIEW2_FAIL_TIMES");
+    const char* result = getenv("QUILLBOX_TEST_WEBVIEW2_FAIL_RESULT");
+    const int fail = strcmp(failing(), "controller") == 0 && (!times || ++controllersAsked <= atoi(times));
+    const HRESULT failure = result && *result ? (HRESULT)strtoul(result, NULL, 16) : E_FAIL;
     (void)window, (void)message, (void)time;
     KillTimer(NULL, timer);
     logText(fail ? "controller-failed" : "controller-created", NULL);
-    ICoreWebView2CreateCoreWebView2ControllerCompletedHandler_Invoke(controllerDone, fail ? E_FAIL : S_OK,
+    ICoreWebView2CreateCoreWebView2ControllerCompletedHandler_Invoke(controllerDone, fail ? failure : S_OK,
                                                                      fail ? NULL : &controller);
     ICoreWebView2CreateCoreWebView2ControllerCompletedHandler_Release(controllerDone);
 }
