@@ -323,12 +323,14 @@ try:
 
     # Creation that fails is tried again from a new environment, unless it
     # failed with ERROR_INVALID_STATE.
-    log = run(PROGRAM, folder, [], url=url,
+    # (The script played once the page is set is what the run waits for.)
+    log = run(PROGRAM, folder, ["sleep 1"], url=url,
               env={"QUILLBOX_TEST_WEBVIEW2_FAIL": "controller", "QUILLBOX_TEST_WEBVIEW2_FAIL_TIMES": "2"})
     kinds = [k for k, _ in log]
     w.check(kinds.count("controller-failed") == 2 and kinds.count("controller-created") == 1 and
             kinds.count("user-data-folder") == 3 and "navigate-to-string" in kinds,
-            "a controller that fails twice is made on the third try, each from a new environment, and the page shows")
+            "a controller that fails twice is made on the third try, each from a new environment, and the page shows: "
+            "%s" % [k for k in kinds if k.startswith(("controller", "user-data", "navigate"))])
     log = run(PROGRAM, folder, [], url=url,
               env={"QUILLBOX_TEST_WEBVIEW2_FAIL": "controller", "QUILLBOX_TEST_WEBVIEW2_FAIL_TIMES": "1",
                    "QUILLBOX_TEST_WEBVIEW2_FAIL_RESULT": "8007139F"})

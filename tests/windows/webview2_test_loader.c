@@ -378,7 +378,8 @@ static HRESULT STDMETHODCALLTYPE removeScript(ICoreWebView2* self, LPCWSTR id) {
     int number = 0;
     (void)self;
     logText("remove-document-script", id);
-    if (swscanf(id, L"script-%d", &number) == 1 && number > 0 && number <= scriptNumber) scriptRemoved[number] = 1;
+    if (wcsncmp(id, L"script-", 7) == 0) number = (int)wcstol(id + 7, NULL, 10);
+    if (number > 0 && number <= scriptNumber) scriptRemoved[number] = 1;
     return S_OK;
 }
 /* The document scripts a new document would run now, and those added but
