@@ -78,9 +78,11 @@ try:
     other = start(server.url("/file/update.json"), program="quillbox-test-copy")
     other_main = g.wait_window(MAIN_TITLE, other.pid)
     g.check(above(other_main, main), "a differently named copy is a program of its own, its window on top")
+    fetched = fetches("/file/update.json")
     code, took = second_start(server.url("/file/update.json"))
     print("the second start took %.2f s" % took)
     g.check(code == 0 and took < 5, "a second start with the page showing ends with exit code 0 at once")
+    g.check(fetches("/file/update.json") == fetched, "and fetched nothing")
     deadline = time.time() + 10
     while time.time() < deadline and not above(main, other_main):
         time.sleep(0.1)
