@@ -250,8 +250,10 @@ bool claimSingleInstance();
 
 // A top-level window with a title bar, a system menu and a close button, not
 // resizable, whose client area is clientWidth x clientHeight logical pixels
-// scaled by the screen DPI / 96; centred on the primary screen, shown at once,
-// with the program icon and the button-face background.
+// scaled by the screen DPI / 96, or as much of that as the primary monitor's
+// work area holds (the page then scrolls); centred on that work area and
+// never past its edges, shown at once, with the program icon and the
+// button-face background.
 NativeWindow createMainWindow(const Text& title, int clientWidth, int clientHeight);
 // The client size in logical pixels (pixels divided by DPI / 96).
 void clientSize(NativeWindow window, int& width, int& height);

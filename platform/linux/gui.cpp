@@ -2,6 +2,7 @@
 
 #include <gdk/x11/gdkx.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -161,6 +162,25 @@ void waitUntilMapped(GtkWindow* window) {
     }
 }
 
+bool workArea(GdkRectangle& area) {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return false;
+    if (GDK_IS_X11_DISPLAY(display)) {
+        GdkMonitor* primary = gdk_x11_display_get_primary_monitor(display);
+        if (primary) {
+            // The desktop's work area (_NET_WORKAREA): without the panels.
+            gdk_x11_monitor_get_workarea(primary, &area);
+            return area.width > 0 && area.height > 0;
+        }
+    }
+    GListModel* monitors = gdk_display_get_monitors(display);
+    GdkMonitor* first = g_list_model_get_n_items(monitors) ? GDK_MONITOR(g_list_model_get_item(monitors, 0)) : nullptr;
+    if (!first) return false;
+    gdk_monitor_get_geometry(first, &area);
+    g_object_unref(first);
+    return area.width > 0 && area.height > 0;
+}
+
 void centreWindow(GtkWindow* window, GtkWindow* owner) {
     waitUntilMapped(window);
     GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
@@ -170,29 +190,37 @@ void centreWindow(GtkWindow* window, GtkWindow* owner) {
     const Window xid = gdk_x11_surface_get_xid(surface);
     XWindowAttributes self;
     if (!XGetWindowAttributes(xdisplay, xid, &self)) return;
+    // The X window may not have its final size yet; the size GTK gives the
+    // window is the one it is about to get.
+    int width = std::max({self.width, gtk_widget_get_width(GTK_WIDGET(window)), gdk_surface_get_width(surface)});
+    int height = std::max({self.height, gtk_widget_get_height(GTK_WIDGET(window)), gdk_surface_get_height(surface)});
+    int defaultWidth = 0, defaultHeight = 0;
+    gtk_window_get_default_size(window, &defaultWidth, &defaultHeight);
+    width = std::max(width, defaultWidth);
+    height = std::max(height, defaultHeight);
 
-    int areaX = 0, areaY = 0, areaWidth = 0, areaHeight = 0;
+    GdkRectangle work = {0, 0, 0, 0};
+    if (!workArea(work)) {
+        Screen* screen = DefaultScreenOfDisplay(xdisplay);
+        work = {0, 0, WidthOfScreen(screen), HeightOfScreen(screen)};
+    }
+    GdkRectangle area = work;
     GdkSurface* ownerSurface = owner ? gtk_native_get_surface(GTK_NATIVE(owner)) : nullptr;
     if (ownerSurface && GDK_IS_X11_SURFACE(ownerSurface)) {
         const Window ownerId = gdk_x11_surface_get_xid(ownerSurface);
         XWindowAttributes other;
         Window child;
         if (XGetWindowAttributes(xdisplay, ownerId, &other)) {
-            XTranslateCoordinates(xdisplay, ownerId, DefaultRootWindow(xdisplay), 0, 0, &areaX, &areaY, &child);
-            areaWidth = other.width;
-            areaHeight = other.height;
+            XTranslateCoordinates(xdisplay, ownerId, DefaultRootWindow(xdisplay), 0, 0, &area.x, &area.y, &child);
+            area.width = other.width;
+            area.height = other.height;
         }
     }
-    if (areaWidth == 0) {
-        // The whole primary screen, not the work area.
-        Screen* screen = DefaultScreenOfDisplay(xdisplay);
-        areaWidth = WidthOfScreen(screen);
-        areaHeight = HeightOfScreen(screen);
-    }
-    int left = areaX + (areaWidth - self.width) / 2;
-    int top = areaY + (areaHeight - self.height) / 2;
-    if (left < 0) left = 0;
-    if (top < 0) top = 0;
+    // Centred, and never past the work area's edges.
+    int left = area.x + (area.width - width) / 2;
+    int top = area.y + (area.height - height) / 2;
+    left = std::max(work.x, std::min(left, work.x + work.width - width));
+    top = std::max(work.y, std::min(top, work.y + work.height - height));
     XMoveWindow(xdisplay, xid, left, top);
     XFlush(xdisplay);
 }

@@ -42,9 +42,13 @@ GtkWindow* foregroundWindow();
 // returns them, so the caller can enable them again.
 std::vector<GtkWidget*> disableOtherWindows(GtkWindow* except);
 
-// Places a shown window centred over owner, or on the primary screen when
-// owner is null; left and top are clamped at 0. GTK 4 cannot move windows,
-// so on X11 this moves the X window itself.
+// The work area of the primary monitor (without the desktop's panels), or
+// its whole area where the desktop does not tell; false without a display.
+bool workArea(GdkRectangle& area);
+
+// Places a shown window centred over owner, or on the primary monitor's work
+// area when owner is null, and never past that work area's edges. GTK 4
+// cannot move windows, so on X11 this moves the X window itself.
 void centreWindow(GtkWindow* window, GtkWindow* owner);
 
 // Ends every message box that is open as its close button would: the main

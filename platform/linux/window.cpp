@@ -1,6 +1,7 @@
 // The main window on GTK 4.
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/common.h"
@@ -16,7 +17,15 @@ NativeWindow createMainWindow(const Text& title, int clientWidth, int clientHeig
     GtkWidget* window = gtk_window_new();
     gtk_window_set_title(GTK_WINDOW(window), textToUtf8(title).c_str());
     gtk_window_set_icon_name(GTK_WINDOW(window), kProgramIconName);
-    gtk_window_set_default_size(GTK_WINDOW(window), mulDiv(clientWidth, dpi, 96), mulDiv(clientHeight, dpi, 96));
+    // Never larger than the work area: on a small screen at a high DPI the
+    // page scrolls inside a smaller window.
+    int width = mulDiv(clientWidth, dpi, 96), height = mulDiv(clientHeight, dpi, 96);
+    GdkRectangle work;
+    if (workArea(work)) {
+        width = std::min(width, work.width);
+        height = std::min(height, work.height);
+    }
+    gtk_window_set_default_size(GTK_WINDOW(window), width, height);
     gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
     g_object_set_data(G_OBJECT(window), "quillbox-dpi", GINT_TO_POINTER(dpi));
     g_signal_connect(window, "close-request", G_CALLBACK(+[](GtkWindow* w, gpointer) -> gboolean {
@@ -46,7 +55,12 @@ NativeWindow createContainer(NativeWindow parent, int x, int y, int width, int h
     GtkWidget* container = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_widget_set_margin_start(container, mulDiv(x, dpi, 96));
     gtk_widget_set_margin_top(container, mulDiv(y, dpi, 96));
-    gtk_widget_set_size_request(container, mulDiv(width, dpi, 96), mulDiv(height, dpi, 96));
+    // A size the window reported in logical units comes back here rounded;
+    // the container never asks for more than the window has.
+    int windowWidth = 0, windowHeight = 0;
+    gtk_window_get_default_size(GTK_WINDOW(parent), &windowWidth, &windowHeight);
+    gtk_widget_set_size_request(container, std::min(mulDiv(width, dpi, 96), windowWidth - mulDiv(x, dpi, 96)),
+                                std::min(mulDiv(height, dpi, 96), windowHeight - mulDiv(y, dpi, 96)));
     gtk_window_set_child(GTK_WINDOW(parent), container);
     g_object_set_data(G_OBJECT(container), "quillbox-window", parent);
     return container;

@@ -1,5 +1,7 @@
 #include "platform/win32/gui.h"
 
+#include <algorithm>
+
 namespace platform {
 
 HINSTANCE programInstance() { return GetModuleHandleW(nullptr); }
@@ -80,17 +82,30 @@ HWND addControl(HWND parent, DWORD exStyle, const wchar_t* className, const Text
     return control;
 }
 
-RECT centredFrame(int clientWidth, int clientHeight, DWORD style, DWORD exStyle, HWND owner) {
+RECT centredFrame(int clientWidth, int clientHeight, DWORD style, DWORD exStyle, HWND owner, bool shrinkToFit) {
     RECT frame = {0, 0, clientWidth, clientHeight};
     AdjustWindowRectEx(&frame, style, FALSE, exStyle);
-    const int outerWidth = frame.right - frame.left;
-    const int outerHeight = frame.bottom - frame.top;
-    RECT area = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    // The work area of the monitor the window opens on: the owner's, or the
+    // primary one; the taskbar is not part of it.
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    const HMONITOR handle =
+        owner ? MonitorFromWindow(owner, MONITOR_DEFAULTTOPRIMARY) : MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    RECT work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if (GetMonitorInfoW(handle, &monitor)) work = monitor.rcWork;
+    int outerWidth = frame.right - frame.left;
+    int outerHeight = frame.bottom - frame.top;
+    if (shrinkToFit) {
+        outerWidth = std::min<int>(outerWidth, work.right - work.left);
+        outerHeight = std::min<int>(outerHeight, work.bottom - work.top);
+    }
+    RECT area = work;
     if (owner) GetWindowRect(owner, &area);
     int left = area.left + (area.right - area.left - outerWidth) / 2;
     int top = area.top + (area.bottom - area.top - outerHeight) / 2;
-    if (left < 0) left = 0;
-    if (top < 0) top = 0;
+    // Never past the work area's far edges, and never before its near ones.
+    left = std::max<int>(work.left, std::min<int>(left, work.right - outerWidth));
+    top = std::max<int>(work.top, std::min<int>(top, work.bottom - outerHeight));
     return {left, top, left + outerWidth, top + outerHeight};
 }
 

@@ -33,9 +33,10 @@ HFONT messageFont(bool& owned);
 HWND addControl(HWND parent, DWORD exStyle, const wchar_t* className, const Text& text, DWORD style,
                 const DialogRect& rect, int id, HFONT font);
 // The outer rectangle of a window of style around a client area of the given
-// size in pixels, centred over owner or else on the whole primary screen,
-// clamped at 0.
-RECT centredFrame(int clientWidth, int clientHeight, DWORD style, DWORD exStyle, HWND owner);
+// size in pixels, centred over owner or else on the primary monitor's work
+// area, and kept inside the work area of the monitor it opens on. With
+// shrinkToFit a window larger than that work area is made as large as it.
+RECT centredFrame(int clientWidth, int clientHeight, DWORD style, DWORD exStyle, HWND owner, bool shrinkToFit = false);
 
 // The foreground window when it belongs to this process, else null.
 HWND foregroundWindowOfProcess();

@@ -63,8 +63,8 @@ NativeWindow createMainWindow(const Text& title, int clientWidth, int clientHeig
     screenDpi(state->dpiX, state->dpiY);
 
     const DWORD style = WS_CAPTION | WS_SYSMENU;
-    const RECT frame =
-        centredFrame(MulDiv(clientWidth, state->dpiX, 96), MulDiv(clientHeight, state->dpiY, 96), style, 0, nullptr);
+    const RECT frame = centredFrame(MulDiv(clientWidth, state->dpiX, 96), MulDiv(clientHeight, state->dpiY, 96), style,
+                                    0, nullptr, true);
     HWND window = CreateWindowExW(0, kMainClass, wide(title), style, frame.left, frame.top, frame.right - frame.left,
                                   frame.bottom - frame.top, nullptr, nullptr, programInstance(), state);
     if (!window) {
