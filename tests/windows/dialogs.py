@@ -195,5 +195,22 @@ try:
     w.check(found["client"] == [1200, 900], "144 DPI: the main window's client area is 1200 x 900 pixels")
     w.key(x, "alt+F4")
     w.check(program.result()["client"] == [800, 600], "and reads back as 800 x 600")
+
+    # At 192 DPI 800 x 600 would be 1600 x 1200 pixels, more than the
+    # screen: the window is as large as the work area and lies on it.
+    set_dpi(192)
+    program = w.Program(DRIVER, ["main-window"])
+    x = w.x_window("Main window")
+    found, report = w.wait_probe(title="Main window")
+    left, top, right, bottom = found["window"]
+    screen = report["screen"]
+    w.check(0 <= left and 0 <= top and right <= screen[0] and bottom <= screen[1],
+            "192 DPI: the main window lies wholly on the %d x %d screen (%r)" % (screen[0], screen[1], found["window"]))
+    w.check(found["client"][0] < 1600 and found["client"][1] < 1200, "192 DPI: its client area is smaller (%r)"
+            % found["client"])
+    w.screenshot("wine-main-window-192dpi", x)
+    w.key(x, "alt+F4")
+    client = program.result()["client"]
+    w.check(client[0] < 800 and client[1] < 600, "and reads back as less than 800 x 600 (%r)" % client)
 finally:
     set_dpi(96)
