@@ -75,7 +75,12 @@ std::string bridgeScript(const std::string& postFunction) {
 std::string documentBindScript(const std::vector<std::string>& names) {
     std::string script = "(function () {\n  var names = [";
     for (size_t i = 0; i < names.size(); ++i) script += (i ? ", " : "") + literal(names[i]);
-    script += "];\n  names.forEach(function (name) { window.__webview__.onBind(name); });\n})();\n";
+    // A name that an earlier script of the document bound already stays as
+    // it is, and the names after it are bound all the same.
+    script +=
+        "];\n  names.forEach(function (name) {\n"
+        "    if (!Object.prototype.hasOwnProperty.call(window, name)) window.__webview__.onBind(name);\n"
+        "  });\n})();\n";
     return script;
 }
 
