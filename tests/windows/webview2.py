@@ -153,6 +153,26 @@ eval(process.argv[2]);
     return json.loads(out.stdout.strip().splitlines()[-1])
 
 
+def node_document(scripts):
+    """Runs every document script in Node, in order, each on its own as a
+    browser runs them (one that throws does not stop the next); returns the
+    bound names that the page then has, and the errors."""
+    harness = r"""
+globalThis.window = globalThis;
+window.chrome = {webview: {postMessage: () => {}}};
+const errors = [];
+for (const script of JSON.parse(process.argv[1])) {
+  try { eval(script); } catch (e) { errors.push(e.message); }
+}
+const names = Object.keys(window).filter(k => k.startsWith('pb_') && typeof window[k] === 'function').sort();
+console.log(JSON.stringify({names, errors}));
+"""
+    out = subprocess.run(["node", "-e", harness, json.dumps(scripts)], capture_output=True, text=True, timeout=60)
+    if out.returncode != 0:
+        w.fail("node: %s" % out.stderr)
+    return json.loads(out.stdout.strip().splitlines()[-1])
+
+
 folder = w.temp_folder("webview2")
 servers = w.Servers(folder, proxies=False, tls=False)
 os.makedirs(RUNTIME, exist_ok=True)  # no runtime question before the list
@@ -231,6 +251,11 @@ try:
              "pb_openUrl", "pb_runSetup", "pb_cancelSetup"]
     w.check(last_bind < page_at and all(json.dumps(n) in log[last_bind][1] for n in names),
             "every bound name is defined in each new document, added before the page is set")
+    # Should a runtime run every script the host ever added, outdated ones
+    # included, the page still gets every name and no error.
+    document = node_document(scripts)
+    w.check(document == {"names": sorted(names), "errors": []},
+            "every document script run in order binds each name once, without an error: %s" % document)
     w.check(texts(log, "document-scripts") == ["ready=2 waiting=0"],
             "the page is set once the bridge and one script with every bound name are ready, and nothing else: %s"
             % texts(log, "document-scripts"))
