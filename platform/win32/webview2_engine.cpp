@@ -525,13 +525,14 @@ bool WebView2Engine::start(HWND container, bool debug) {
     // request ends the wait.
     WindowState* top = windowState(GetAncestor(container, GA_ROOT));
     // WebView2 asks for creation to be tried again, from a new environment,
-    // when it fails for any reason but ERROR_INVALID_STATE: a runtime that
+    // when it fails for any reason but ERROR_INVALID_STATE (or E_ABORT, a
+    // creation given up): a runtime that
     // is being updated, or the browser process of a run that just ended.
     ICoreWebView2Controller* made = nullptr;
     for (int attempt = 0; attempt < kCreationAttempts && !made && !(top && top->closeRequested); ++attempt) {
         HRESULT outcome = E_FAIL;
         made = createController(create, userData, container, top, outcome);
-        if (outcome == HRESULT_FROM_WIN32(ERROR_INVALID_STATE)) break;
+        if (outcome == HRESULT_FROM_WIN32(ERROR_INVALID_STATE) || outcome == E_ABORT) break;
     }
     if (!made) return false;
     controller_ = made;
