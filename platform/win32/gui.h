@@ -55,9 +55,11 @@ struct WindowState {
     // A container's web view, told the new client size in pixels.
     void (*resized)(void* context, int width, int height) = nullptr;
     void* resizedContext = nullptr;
-    // A main window's web view, told that the window became active.
+    // A main window's web view, told that the window became active, and
+    // that it moved.
     void (*activated)(void* context) = nullptr;
     void* activatedContext = nullptr;
+    void (*moved)(void* context) = nullptr;
 };
 WindowState* windowState(HWND window);
 

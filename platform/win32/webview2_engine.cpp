@@ -226,6 +226,7 @@ public:
         if (WindowState* state = container_ ? windowState(container_) : nullptr) state->resized = nullptr;
         if (WindowState* top = container_ ? windowState(GetAncestor(container_, GA_ROOT)) : nullptr) {
             top->activated = nullptr;
+            top->moved = nullptr;
         }
     }
 
@@ -279,6 +280,9 @@ private:
     }
     void resized(int width, int height) {
         if (controller_) controller_->put_Bounds(RECT{0, 0, width, height});
+    }
+    void moved() {
+        if (controller_) controller_->NotifyParentWindowPositionChanged();
     }
     void focus() {
         if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
@@ -553,6 +557,7 @@ bool WebView2Engine::start(HWND container, bool debug) {
     }
     if (top) {
         top->activated = [](void* context) { static_cast<WebView2Engine*>(context)->focus(); };
+        top->moved = [](void* context) { static_cast<WebView2Engine*>(context)->moved(); };
         top->activatedContext = this;
     }
     // The window is already active: the page takes the keys at once.

@@ -44,6 +44,10 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         // Keys go to the page whenever the window is active.
         if (LOWORD(wParam) != WA_INACTIVE && state && state->activated) state->activated(state->activatedContext);
         break;
+    case WM_MOVE:
+        // Screen readers and the magnifier find the page where it is now.
+        if (state && state->moved) state->moved(state->activatedContext);
+        break;
     case WM_SIZE:
         // The web view keeps filling its container.
         if (state && state->resized) state->resized(state->resizedContext, LOWORD(lParam), HIWORD(lParam));
@@ -100,6 +104,7 @@ NativeWindow createContainer(NativeWindow parent, int x, int y, int width, int h
     state->resizedContext = nullptr;
     state->activated = nullptr;
     state->activatedContext = nullptr;
+    state->moved = nullptr;
     HWND container =
         CreateWindowExW(0, kContainerClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, MulDiv(x, state->dpiX, 96),
                         MulDiv(y, state->dpiY, 96), MulDiv(width, state->dpiX, 96), MulDiv(height, state->dpiY, 96),
