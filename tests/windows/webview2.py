@@ -212,6 +212,7 @@ try:
         "newwindow 1 https://example.invalid/new-window",
         "newwindow 0 https://example.invalid/popup",
         "resize 640 480",
+        "move 40 30",
         "sleep 2000",
     ]
     log = run(PROGRAM, folder, actions, env={"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS": "--lang=de"}, url=url)
@@ -236,6 +237,8 @@ try:
             "bounds: the container's client area (800 x 600 at 96 DPI); the controller visible")
     w.check(texts(log, "bounds") == ["0 0 800 600", "0 0 640 480"], "the bounds follow the container when it is "
             "resized: %s" % texts(log, "bounds"))
+    w.check("40 30" in texts(log, "parent-moved"), "the web view is told when the window has moved: %s"
+            % texts(log, "parent-moved"))
     w.check("0" in texts(log, "move-focus"), "the page takes the keys when the window is active: %s"
             % texts(log, "move-focus"))
     w.check(sorted(texts(log, "handler")) ==

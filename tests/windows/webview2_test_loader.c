@@ -12,6 +12,7 @@
  *       permission <kind>        a permission request of that kind number
  *       sleep <ms>               serves the window meanwhile
  *       resize <width> <height>  resizes the container the view is in
+ *       move <left> <top>        moves the top-level window
  *       close                    a close request to the top-level window
  *   - with QUILLBOX_TEST_WEBVIEW2_FAIL set to "environment" or "controller",
  *     fails that step as a missing or broken runtime does (the controller
@@ -286,6 +287,10 @@ static void play(void) {
             const wchar_t* height = wcschr(argument, L' ');
             SetWindowPos(parentWindow, NULL, 0, 0, _wtoi(argument), height ? _wtoi(height + 1) : 0,
                          SWP_NOMOVE | SWP_NOZORDER);
+        } else if (wcsncmp(action, L"move ", 5) == 0) {
+            const wchar_t* top = wcschr(argument, L' ');
+            SetWindowPos(GetAncestor(parentWindow, GA_ROOT), NULL, _wtoi(argument), top ? _wtoi(top + 1) : 0, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER);
         } else if (wcscmp(action, L"close") == 0) {
             PostMessageW(GetAncestor(parentWindow, GA_ROOT), WM_CLOSE, 0, 0);
         }
@@ -446,9 +451,19 @@ static HRESULT STDMETHODCALLTYPE moveFocus(ICoreWebView2Controller* self, COREWE
     logf_("move-focus %ld", (long)reason, 0, 0, 0);
     return S_OK;
 }
+static HRESULT STDMETHODCALLTYPE parentMoved(ICoreWebView2Controller* self) {
+    RECT frame;
+    (void)self;
+    GetWindowRect(GetAncestor(parentWindow, GA_ROOT), &frame);
+    logf_("parent-moved %ld %ld", frame.left, frame.top, 0, 0);
+    return S_OK;
+}
 static ICoreWebView2ControllerVtbl controllerVtbl = {UNKNOWN_ENTRIES(ICoreWebView2ControllerVtbl),
-                                                     .put_IsVisible = putVisible, .put_Bounds = putBounds,
-                                                     .get_CoreWebView2 = getCoreWebView2, .MoveFocus = moveFocus};
+                                                     .put_IsVisible = putVisible,
+                                                     .put_Bounds = putBounds,
+                                                     .get_CoreWebView2 = getCoreWebView2,
+                                                     .MoveFocus = moveFocus,
+                                                     .NotifyParentWindowPositionChanged = parentMoved};
 static ICoreWebView2Controller controller = {&controllerVtbl};
 
 /* ---- the environment --------------------------------------------------- */
