@@ -275,6 +275,15 @@ def wait_exit(proc, timeout=30.0):
         fail("the program did not end")
 
 
+def end_programs(procs):
+    """Ends the programs a test started that still run: a check that failed
+    leaves them waiting."""
+    for proc in procs:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+
+
 def cleanup(folder):
     shutil.rmtree(folder, ignore_errors=True)
 

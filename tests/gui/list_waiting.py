@@ -140,9 +140,6 @@ try:
     g.key(busy, "Escape")
     no_more_windows(proc, "Escape on the second attempt")
 finally:
-    for started in STARTED:
-        if started.poll() is None:
-            started.kill()
-            started.wait()
+    g.end_programs(STARTED)
     server.stop()
     g.cleanup(folder)

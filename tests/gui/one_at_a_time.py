@@ -97,10 +97,7 @@ try:
     g.wait_window(MAIN_TITLE, again.pid)
     g.check(again.poll() is None, "the next start opens its own window")
 finally:
-    for proc in started:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
+    g.end_programs(started)
     server.stop()
     if os.path.exists(COPY):
         os.remove(COPY)

@@ -88,9 +88,6 @@ try:
         g.wait_exit(proc)
     g.check(not outside, "50 starts in a row: every window centred and wholly on the screen %r" % outside)
 finally:
-    for proc in started:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
+    g.end_programs(started)
     server.stop()
     g.cleanup(folder)
