@@ -97,8 +97,12 @@ pwsh_path="${HOME:-/root}/.dotnet/tools/pwsh"
 # shellcheck disable=SC2016 # PowerShell's variable, for PowerShell to expand
 if ! "$pwsh_path" -NoProfile -NonInteractive -Command '$PSVersionTable.PSVersion.ToString()' 2>/dev/null |
      grep -qx "$pwsh_version"; then
-  command -v dotnet >/dev/null || { echo "setup: the .NET SDK (dotnet) is required for PowerShell 7" >&2; exit 1; }
-  echo "setup: installing PowerShell $pwsh_version"
-  dotnet tool uninstall --global PowerShell >/dev/null 2>&1 || true
-  dotnet tool install --global PowerShell --version "$pwsh_version" >/dev/null
+  if command -v dotnet >/dev/null; then
+    echo "setup: installing PowerShell $pwsh_version"
+    dotnet tool uninstall --global PowerShell >/dev/null 2>&1 || true
+    dotnet tool install --global PowerShell --version "$pwsh_version" >/dev/null
+  else
+    # The program and its demo do not need it; the test that does says so.
+    echo "setup: no .NET SDK (dotnet): PowerShell $pwsh_version, which the tests use, is not installed" >&2
+  fi
 fi
