@@ -62,18 +62,16 @@ bool decodeBase64(const Text& text, std::string& bytes) {
 // The rest of the first line that begins with marker, from after it; with
 // toEnd, everything from there to the report's end. Empty when there is
 // no such line.
-Text afterMarker(const Text& report, const Text& marker, bool toEnd, bool& found) {
+Text afterMarker(const Text& report, const Text& marker, bool toEnd) {
     for (size_t start = 0; start <= report.size();) {
         size_t end = report.find(u'\n', start);
         if (end == Text::npos) end = report.size();
         if (report.compare(start, marker.size(), marker) == 0) {
-            found = true;
             const size_t from = start + marker.size();
             return report.substr(from, (toEnd ? report.size() : end) - from);
         }
         start = end + 1;
     }
-    found = false;
     return Text();
 }
 
@@ -105,10 +103,9 @@ Text signatureCommand(const Text& path) {
 int judgeSignatureReport(const Text& rawReport, const Text& expectedSigner) {
     // The runner's separators can fall inside a word.
     const Text report = replaceAll(rawReport, u"\r", Text());
-    bool found = false;
-    if (afterMarker(report, kStatusMarker, false, found) != u"Valid") return 0;
+    if (afterMarker(report, kStatusMarker, false) != u"Valid") return 0;
     // A console may wrap the signer's line anywhere; what stays is Base64.
-    Text encoded = afterMarker(report, kSignerMarker, true, found);
+    Text encoded = afterMarker(report, kSignerMarker, true);
     encoded.erase(std::remove_if(encoded.begin(), encoded.end(),
                                  [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n'; }),
                   encoded.end());
