@@ -71,6 +71,11 @@ bool startsWithCaseless(const Text& text, const Text& prefix) {
     return true;
 }
 
+namespace {
+
+// The length of the DER value at the start of der, its header included; 0
+// when the header is malformed, not in DER's definite form, or promises
+// more bytes than der holds.
 size_t derValueLength(const std::string& der) {
     if (der.size() < 2) return 0;
     const unsigned char first = static_cast<unsigned char>(der[1]);
@@ -83,8 +88,6 @@ size_t derValueLength(const std::string& der) {
     if (length < 0x80) return 0;  // DER would have used the short form
     return der.size() - 2 - count < length ? 0 : 2 + count + length;
 }
-
-namespace {
 
 // The DER value at at: its tag and content; moves at past it.
 bool readDerValue(const std::string& der, size_t& at, unsigned char tag, std::string& content) {

@@ -1,6 +1,6 @@
 // What both platform layers share: the proxy dialog's geometry and its
-// outcome, MulDiv, ASCII case folding, DER lengths and the Windows
-// command-line rules.
+// outcome, MulDiv, ASCII case folding, the values of a DER name and the
+// Windows command-line rules.
 // Plain logic, no operating-system call, so it is tested on either build.
 #pragma once
 
@@ -78,11 +78,6 @@ char16_t asciiLower(char16_t c);
 char asciiLower(char c);
 // Whether text begins with prefix, ignoring the case of ASCII letters.
 bool startsWithCaseless(const Text& text, const Text& prefix);
-
-// The length of the DER value at the start of der, its header included; 0
-// when the header is malformed, not in DER's definite form, or promises
-// more bytes than der holds.
-size_t derValueLength(const std::string& der);
 
 // The value of each attribute of a DER-encoded X.500 name, in the order
 // they stand: its tag and its content bytes. False when der is not such a

@@ -16,11 +16,9 @@ bool decodeX500Name(const std::string& der, std::vector<NameAttribute>& attribut
     std::vector<DerValue> values;
     if (!derNameValues(der, values)) return false;
     const unsigned char* cursor = reinterpret_cast<const unsigned char*>(der.data());
-    const unsigned char* const end = cursor + der.size();
     X509_NAME* name = d2i_X509_NAME(nullptr, &cursor, static_cast<long>(der.size()));
     if (!name) return false;
-    const bool whole = cursor == end;
-    for (int i = 0; whole && i < X509_NAME_entry_count(name); ++i) {
+    for (int i = 0; i < X509_NAME_entry_count(name); ++i) {
         const X509_NAME_ENTRY* entry = X509_NAME_get_entry(name, i);
         NameAttribute attribute;
         char oid[128];
@@ -35,8 +33,7 @@ bool decodeX500Name(const std::string& der, std::vector<NameAttribute>& attribut
         attributes.push_back(attribute);
     }
     X509_NAME_free(name);
-    if (!whole) attributes.clear();
-    return whole;
+    return true;
 }
 
 }  // namespace platform

@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "platform/linux/gui.h"
 #include "platform/platform.h"
 
 namespace platform {

@@ -56,10 +56,10 @@ struct WindowState {
     void (*resized)(void* context, int width, int height) = nullptr;
     void* resizedContext = nullptr;
     // A main window's web view, told that the window became active, and
-    // that it moved.
+    // that it moved; both are called with viewContext.
     void (*activated)(void* context) = nullptr;
-    void* activatedContext = nullptr;
     void (*moved)(void* context) = nullptr;
+    void* viewContext = nullptr;
 };
 WindowState* windowState(HWND window);
 

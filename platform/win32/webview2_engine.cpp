@@ -530,8 +530,8 @@ bool WebView2Engine::start(HWND container, bool debug) {
     WindowState* top = windowState(GetAncestor(container, GA_ROOT));
     // WebView2 asks for creation to be tried again, from a new environment,
     // when it fails for any reason but ERROR_INVALID_STATE (or E_ABORT, a
-    // creation given up): a runtime that
-    // is being updated, or the browser process of a run that just ended.
+    // creation given up): a runtime that is being updated, or the browser
+    // process of a run that just ended.
     ICoreWebView2Controller* made = nullptr;
     for (int attempt = 0; attempt < kCreationAttempts && !made && !(top && top->closeRequested); ++attempt) {
         HRESULT outcome = E_FAIL;
@@ -558,7 +558,7 @@ bool WebView2Engine::start(HWND container, bool debug) {
     if (top) {
         top->activated = [](void* context) { static_cast<WebView2Engine*>(context)->focus(); };
         top->moved = [](void* context) { static_cast<WebView2Engine*>(context)->moved(); };
-        top->activatedContext = this;
+        top->viewContext = this;
     }
     // The window is already active: the page takes the keys at once.
     if (GetActiveWindow() == GetAncestor(container, GA_ROOT)) focus();

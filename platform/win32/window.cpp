@@ -42,11 +42,11 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         return 0;
     case WM_ACTIVATE:
         // Keys go to the page whenever the window is active.
-        if (LOWORD(wParam) != WA_INACTIVE && state && state->activated) state->activated(state->activatedContext);
+        if (LOWORD(wParam) != WA_INACTIVE && state && state->activated) state->activated(state->viewContext);
         break;
     case WM_MOVE:
         // Screen readers and the magnifier find the page where it is now.
-        if (state && state->moved) state->moved(state->activatedContext);
+        if (state && state->moved) state->moved(state->viewContext);
         break;
     case WM_SIZE:
         // The web view keeps filling its container.
@@ -103,7 +103,7 @@ NativeWindow createContainer(NativeWindow parent, int x, int y, int width, int h
     state->resized = nullptr;
     state->resizedContext = nullptr;
     state->activated = nullptr;
-    state->activatedContext = nullptr;
+    state->viewContext = nullptr;
     state->moved = nullptr;
     HWND container =
         CreateWindowExW(0, kContainerClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, MulDiv(x, state->dpiX, 96),
