@@ -57,6 +57,9 @@ bool setEnvironmentVariable(const Text& name, const Text& value);
 // program uses): nothing, or only read.
 enum class Share { Exclusive, Read };
 
+// Why an open or a write of a File failed, as far as a user can act on it.
+enum class FileFault { NoFault, InUse, DiskFull, Other };
+
 // A file handle with Windows sharing rules. Closes itself.
 class File {
 public:
@@ -84,6 +87,9 @@ public:
     // SetEndOfFile), keeping it open with its share mode.
     bool truncateToStart();
     void close();
+    // Why the last open, write or truncation failed: another program holds
+    // the file (ERROR_SHARING_VIOLATION), the disk is full, or anything else.
+    FileFault fault() const { return fault_; }
 
 private:
 #ifdef _WIN32
@@ -91,6 +97,7 @@ private:
 #else
     int fd_ = -1;
 #endif
+    FileFault fault_ = FileFault::NoFault;
 };
 
 // DeleteFileW: fails for a directory, a missing file, or a file that is open

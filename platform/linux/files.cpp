@@ -92,16 +92,28 @@ bool claimShare(int fd, bool write, Share share) {
            setMark(fd, kDeniesWrite);
 }
 
-int openShared(const Text& path, int flags, bool write, Share share) {
+FileFault faultOf(int error) { return error == ENOSPC || error == EDQUOT ? FileFault::DiskFull : FileFault::Other; }
+
+int openShared(const Text& path, int flags, bool write, Share share, FileFault& fault) {
+    fault = FileFault::Other;
     std::string native;
     if (!nativePath(path, native)) return -1;
     const int fd = open(native.c_str(), flags | O_CLOEXEC, 0700);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        fault = faultOf(errno);
+        return -1;
+    }
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !claimShare(fd, write, share)) {
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         return -1;
     }
+    if (!claimShare(fd, write, share)) {
+        fault = FileFault::InUse;
+        ::close(fd);
+        return -1;
+    }
+    fault = FileFault::NoFault;
     return fd;
 }
 
@@ -133,35 +145,42 @@ File::~File() { close(); }
 
 bool File::isOpen() const { return fd_ >= 0; }
 
-File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)), fault_(other.fault_) {}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
         close();
         fd_ = std::exchange(other.fd_, -1);
+        fault_ = other.fault_;
     }
     return *this;
 }
 
 bool File::openForRead(const Text& path, Share share) {
     close();
-    fd_ = openShared(path, O_RDONLY, false, share);
+    fd_ = openShared(path, O_RDONLY, false, share, fault_);
     return fd_ >= 0;
 }
 
 bool File::create(const Text& path, Share share) {
     close();
-    fd_ = openShared(path, O_RDWR | O_CREAT, true, share);
+    fd_ = openShared(path, O_RDWR | O_CREAT, true, share, fault_);
     // CREATE_ALWAYS replaces the attributes of a file that was there, too, so
     // a replaced file is as private and startable as a new one.
-    if (fd_ >= 0 && (ftruncate(fd_, 0) != 0 || fchmod(fd_, 0700) != 0)) close();
+    if (fd_ >= 0 && (ftruncate(fd_, 0) != 0 || fchmod(fd_, 0700) != 0)) {
+        fault_ = faultOf(errno);
+        close();
+    }
     return fd_ >= 0;
 }
 
 bool File::openAndTruncate(const Text& path, Share share) {
     close();
-    fd_ = openShared(path, O_RDWR, true, share);
-    if (fd_ >= 0 && ftruncate(fd_, 0) != 0) close();
+    fd_ = openShared(path, O_RDWR, true, share, fault_);
+    if (fd_ >= 0 && ftruncate(fd_, 0) != 0) {
+        fault_ = faultOf(errno);
+        close();
+    }
     return fd_ >= 0;
 }
 
@@ -181,13 +200,20 @@ size_t File::write(const void* buffer, size_t size) {
     while (done < size) {
         const ssize_t n = ::write(fd_, bytes + done, size - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n <= 0) {
+            fault_ = n < 0 ? faultOf(errno) : FileFault::Other;
+            break;
+        }
         done += static_cast<size_t>(n);
     }
     return done;
 }
 
-bool File::truncateToStart() { return fd_ >= 0 && ftruncate(fd_, 0) == 0 && lseek(fd_, 0, SEEK_SET) == 0; }
+bool File::truncateToStart() {
+    if (fd_ >= 0 && ftruncate(fd_, 0) == 0 && lseek(fd_, 0, SEEK_SET) == 0) return true;
+    fault_ = faultOf(errno);
+    return false;
+}
 
 void File::close() {
     if (fd_ >= 0) ::close(fd_);

@@ -13,23 +13,40 @@ namespace {
 
 DWORD shareMode(Share share) { return share == Share::Read ? FILE_SHARE_READ : 0; }
 
-HANDLE openFile(const Text& path, DWORD access, Share share, DWORD disposition) {
+FileFault lastFault() {
+    switch (GetLastError()) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return FileFault::InUse;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return FileFault::DiskFull;
+    default: return FileFault::Other;
+    }
+}
+
+HANDLE openFile(const Text& path, DWORD access, Share share, DWORD disposition, FileFault& fault) {
+    fault = FileFault::Other;
     if (path.empty()) return nullptr;
     HANDLE file =
         CreateFileW(wide(path), access, shareMode(share), nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-    return file == INVALID_HANDLE_VALUE ? nullptr : file;
+    if (file == INVALID_HANDLE_VALUE) {
+        fault = lastFault();
+        return nullptr;
+    }
+    fault = FileFault::NoFault;
+    return file;
 }
 
 }  // namespace
 
 File::~File() { close(); }
 
-File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)), fault_(other.fault_) {}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
         close();
         handle_ = std::exchange(other.handle_, nullptr);
+        fault_ = other.fault_;
     }
     return *this;
 }
@@ -38,19 +55,19 @@ bool File::isOpen() const { return handle_ != nullptr; }
 
 bool File::openForRead(const Text& path, Share share) {
     close();
-    handle_ = openFile(path, GENERIC_READ, share, OPEN_EXISTING);
+    handle_ = openFile(path, GENERIC_READ, share, OPEN_EXISTING, fault_);
     return isOpen();
 }
 
 bool File::create(const Text& path, Share share) {
     close();
-    handle_ = openFile(path, GENERIC_READ | GENERIC_WRITE, share, CREATE_ALWAYS);
+    handle_ = openFile(path, GENERIC_READ | GENERIC_WRITE, share, CREATE_ALWAYS, fault_);
     return isOpen();
 }
 
 bool File::openAndTruncate(const Text& path, Share share) {
     close();
-    handle_ = openFile(path, GENERIC_WRITE, share, TRUNCATE_EXISTING);
+    handle_ = openFile(path, GENERIC_WRITE, share, TRUNCATE_EXISTING, fault_);
     return isOpen();
 }
 
@@ -70,7 +87,10 @@ size_t File::write(const void* buffer, size_t size) {
         const size_t left = size - done;
         const DWORD chunk = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
         DWORD written = 0;
-        if (!WriteFile(handle_, bytes + done, chunk, &written, nullptr) || written == 0) break;
+        if (!WriteFile(handle_, bytes + done, chunk, &written, nullptr) || written == 0) {
+            fault_ = lastFault();
+            break;
+        }
         done += written;
     }
     return done;
@@ -78,7 +98,9 @@ size_t File::write(const void* buffer, size_t size) {
 
 bool File::truncateToStart() {
     LARGE_INTEGER start = {};
-    return handle_ && SetFilePointerEx(handle_, start, nullptr, FILE_BEGIN) && SetEndOfFile(handle_);
+    if (handle_ && SetFilePointerEx(handle_, start, nullptr, FILE_BEGIN) && SetEndOfFile(handle_)) return true;
+    fault_ = lastFault();
+    return false;
 }
 
 void File::close() {
