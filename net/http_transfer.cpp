@@ -69,6 +69,8 @@ struct FileSink {
     bool refused = false;
     // The header fields of the response being read.
     std::string etag, lastModified, contentRange, contentLength;
+    int attempts = 0;
+    bool viaProxy = false;  // the last attempt
 };
 
 size_t writeToFile(char* data, size_t size, size_t count, void* state) {
@@ -225,29 +227,6 @@ CURLcode performWatched(CURL* curl, TransferControl& control) {
     return result;
 }
 
-// One attempt: watched when the caller holds a control, else at once.
-CURLcode performOnce(CURL* curl, TransferControl* control) {
-    return control ? performWatched(curl, *control) : curl_easy_perform(curl);
-}
-
-// With the proxies the system names for the URL, tries each in turn until
-// one can be reached ("DIRECT" connects directly); otherwise performs once
-// with the proxy options as they stand.
-CURLcode perform(CURL* curl, const std::string& url, TransferControl* control) {
-    const std::vector<std::string> proxies = systemProxiesForTransfer(url);
-    if (proxies.empty()) return performOnce(curl, control);
-    CURLcode result = CURLE_COULDNT_CONNECT;
-    for (const std::string& proxy : proxies) {
-        const bool direct = proxy == "DIRECT";
-        curl_easy_setopt(curl, CURLOPT_PROXY, direct ? "" : proxy.c_str());
-        if (!direct) signInAsUser(curl);
-        result = performOnce(curl, control);
-        if (direct || (control && control->cancel)) break;
-        if (result != CURLE_COULDNT_CONNECT && result != CURLE_COULDNT_RESOLVE_PROXY) break;
-    }
-    return result;
-}
-
 // The ways a body can break off on a poor line, or through a proxy that
 // drops its connections, and come through on a later try.
 bool brokenOff(CURLcode result) {
@@ -264,6 +243,81 @@ bool brokenOff(CURLcode result) {
     case CURLE_HTTP2_STREAM: return true;
     default: return false;
     }
+}
+
+// One attempt: watched when the caller holds a control, else at once.
+CURLcode performOnce(CURL* curl, TransferControl* control) {
+    return control ? performWatched(curl, *control) : curl_easy_perform(curl);
+}
+
+// With the proxies the system names for the URL, tries each in turn until
+// one can be reached ("DIRECT" connects directly); otherwise performs once
+// with the proxy options as they stand. viaProxy tells whether the last
+// attempt went to a proxy.
+CURLcode perform(CURL* curl, const std::string& url, TransferControl* control, bool& viaProxy) {
+    const std::vector<std::string> proxies = systemProxiesForTransfer(url);
+    viaProxy = ProxySettings.set && !ProxySettings.server.empty();
+    if (proxies.empty()) return performOnce(curl, control);
+    CURLcode result = CURLE_COULDNT_CONNECT;
+    for (const std::string& proxy : proxies) {
+        const bool direct = proxy == "DIRECT";
+        viaProxy = !direct;
+        curl_easy_setopt(curl, CURLOPT_PROXY, direct ? "" : proxy.c_str());
+        if (!direct) signInAsUser(curl);
+        result = performOnce(curl, control);
+        if (direct || (control && control->cancel)) break;
+        if (result != CURLE_COULDNT_CONNECT && result != CURLE_COULDNT_RESOLVE_PROXY) break;
+    }
+    return result;
+}
+
+// What the user can be told about a failed attempt: the proxy's answer to
+// CONNECT comes first, since everything after it never happened.
+TransferFault faultOf(CURL* curl, CURLcode result, bool viaProxy, const platform::File* file) {
+    if (result == CURLE_OK) return TransferFault::NoFault;
+    long connectStatus = 0;
+    curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
+    if (connectStatus == 407) return TransferFault::ProxyRefusedLogin;
+    if (connectStatus >= 300) return TransferFault::ProxyRefused;
+    switch (result) {
+    case CURLE_PROXY: {
+        long socksError = CURLPX_OK;
+        curl_easy_getinfo(curl, CURLINFO_PROXY_ERROR, &socksError);
+        return socksError == CURLPX_USER_REJECTED || socksError == CURLPX_NO_AUTH || socksError == CURLPX_SEND_AUTH
+                   ? TransferFault::ProxyRefusedLogin
+                   : TransferFault::ProxyRefused;
+    }
+    case CURLE_COULDNT_RESOLVE_PROXY: return TransferFault::ProxyNameNotFound;
+    case CURLE_COULDNT_RESOLVE_HOST: return TransferFault::NameNotFound;
+    case CURLE_OPERATION_TIMEDOUT: {
+        // The stall rule, unless no connection was made in time.
+        curl_off_t connected = 0;
+        curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connected);
+        if (connected > 0) return TransferFault::Stalled;
+    }
+        [[fallthrough]];
+    case CURLE_COULDNT_CONNECT: return viaProxy ? TransferFault::ProxyNotReachable : TransferFault::ServerNotReachable;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_ISSUER_ERROR: return TransferFault::CertificateNotTrusted;
+    case CURLE_UNSUPPORTED_PROTOCOL: return TransferFault::SchemeRefused;
+    case CURLE_SSL_CONNECT_ERROR: return TransferFault::SecureConnectionFailed;
+    case CURLE_WRITE_ERROR:
+        if (!file || file->fault() == platform::FileFault::NoFault) return TransferFault::Other;
+        return file->fault() == platform::FileFault::DiskFull ? TransferFault::DiskFull : TransferFault::FileNotWritten;
+    default: return brokenOff(result) ? TransferFault::BrokenOff : TransferFault::Other;
+    }
+}
+
+void fillReport(CURL* curl, CURLcode result, bool viaProxy, const platform::File* file, TransferReport& report) {
+    report.fault = faultOf(curl, result, viaProxy, file);
+    report.code = result;
+    long connectStatus = 0;
+    curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
+    report.status = 0;
+    if (report.fault == TransferFault::ProxyRefused || report.fault == TransferFault::ProxyRefusedLogin) {
+        report.status = connectStatus;
+    }
+    if (report.status == 0) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &report.status);
 }
 
 // False when Cancel came first.
@@ -304,12 +358,14 @@ bool requestRest(CURL* curl, FileSink& sink, curl_slist*& ifRange, bool fromStar
 CURLcode performResuming(CURL* curl, const std::string& url, FileSink& sink) {
     TransferControl* control = sink.control;
     curl_slist* ifRange = nullptr;
-    CURLcode result = perform(curl, url, control);
+    CURLcode result = perform(curl, url, control, sink.viaProxy);
+    sink.attempts = 1;
     for (int attempt = 0;;) {
         if (control && control->cancel) break;
         if (sink.startOver) {
             if (!requestRest(curl, sink, ifRange, true)) break;
-            result = perform(curl, url, control);
+            result = perform(curl, url, control, sink.viaProxy);
+            ++sink.attempts;
             continue;
         }
         if (result == CURLE_OK && sink.requestedFrom > 0) {
@@ -327,7 +383,8 @@ CURLcode performResuming(CURL* curl, const std::string& url, FileSink& sink) {
             result = CURLE_ABORTED_BY_CALLBACK;
             break;
         }
-        result = perform(curl, url, control);
+        result = perform(curl, url, control, sink.viaProxy);
+        ++sink.attempts;
     }
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(ifRange);
@@ -354,7 +411,13 @@ std::optional<std::string> downloadToMemory(const Text& url, TransferControl* co
     }
     sink.capacity = kInitialCapacity;
     const bool ready = setOptions(curl, narrowUrl, userAgent, writeToMemory, &sink);
-    const CURLcode result = ready ? perform(curl, narrowUrl, control) : CURLE_UNSUPPORTED_PROTOCOL;
+    bool viaProxy = false;
+    const CURLcode result = ready ? perform(curl, narrowUrl, control, viaProxy) : CURLE_UNSUPPORTED_PROTOCOL;
+    if (control) {
+        fillReport(curl, result, viaProxy, nullptr, control->report);
+        control->report.attempts = 1;
+        control->report.received = static_cast<int64_t>(sink.received);
+    }
     curl_easy_cleanup(curl);
     if (result != CURLE_OK) return std::nullopt;
     try {
@@ -373,6 +436,12 @@ int downloadToFile(const Text& url, const Text& path, TransferControl* control) 
 
     platform::File file;
     if (!file.create(path, platform::Share::Read)) {
+        if (control) {
+            control->report = TransferReport();
+            control->report.fault = file.fault() == platform::FileFault::InUse      ? TransferFault::FileInUse
+                                    : file.fault() == platform::FileFault::DiskFull ? TransferFault::DiskFull
+                                                                                    : TransferFault::FileNotWritten;
+        }
         curl_easy_cleanup(curl);
         return 0;
     }
@@ -387,6 +456,13 @@ int downloadToFile(const Text& url, const Text& path, TransferControl* control) 
             curl_easy_setopt(curl, CURLOPT_HEADERDATA, &sink) == CURLE_OK &&
             curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK;
     const CURLcode result = ready ? performResuming(curl, narrowUrl, sink) : CURLE_UNSUPPORTED_PROTOCOL;
+    if (control) {
+        fillReport(curl, result, sink.viaProxy, &file, control->report);
+        if (sink.refused) control->report.fault = TransferFault::BrokenOff;  // the rest could not be had
+        control->report.attempts = sink.attempts;
+        control->report.received = sink.written;
+        control->report.total = sink.size;
+    }
     file.close();
     if (result != CURLE_OK) platform::deleteFile(path);
     curl_easy_cleanup(curl);

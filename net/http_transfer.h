@@ -9,12 +9,44 @@
 
 #include "platform/platform.h"
 
+// Why a transfer failed, as far as the program can tell from libcurl and the
+// file it wrote. An HTTP error status is no failure: its page is a body.
+enum class TransferFault {
+    NoFault,
+    ProxyRefusedLogin,   // the proxy answered 407
+    ProxyRefused,        // the proxy could not, or would not, connect us (status)
+    ProxyNotReachable,   // no connection to the proxy
+    ProxyNameNotFound,   // the proxy's name does not resolve
+    ServerNotReachable,  // no connection to the server
+    NameNotFound,        // the server's name does not resolve
+    CertificateNotTrusted,
+    SecureConnectionFailed,  // no TLS connection could be made
+    SchemeRefused,           // an address, or a redirect, that is not http or https
+    Stalled,                 // no data for TransferTiming.stallSeconds
+    BrokenOff,               // the body broke off, attempts times
+    FileInUse,               // another program holds the target file
+    DiskFull,
+    FileNotWritten,  // the target file could not be created or written otherwise
+    Other,           // libcurl's result in code
+};
+
+// What a transfer learned on its way; read once it has ended.
+struct TransferReport {
+    TransferFault fault = TransferFault::NoFault;
+    long status = 0;   // the last final HTTP status (of the proxy for ProxyRefused)
+    int attempts = 0;  // requests made for the body
+    int64_t received = 0;
+    int64_t total = -1;
+    int code = 0;  // libcurl's result
+};
+
 // What a transfer running on another thread tells the thread that waits for
 // it, and how that thread can end it.
 struct TransferControl {
     std::atomic<int64_t> received{0};
     std::atomic<int64_t> total{-1};  // the size the server announced, or -1
     std::atomic<bool> cancel{false};
+    TransferReport report;  // written by the transfer, read after it
 };
 
 // The response body, or nothing when the transfer failed. An empty body is
