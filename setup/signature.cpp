@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/catalogue.h"
 #include "base/text.h"
 #include "platform/common.h"
 #include "setup/runner.h"
@@ -82,6 +83,37 @@ bool namesExpected(const Text& value, const Text& expected) {
     return value.size() == expected.size() || value[expected.size()] == u' ';
 }
 
+// A name from a certificate as it may be shown in a box: no control
+// characters, and none that turns the direction of the text around it.
+Text showableName(const Text& name) {
+    Text shown;
+    for (char16_t c : name) {
+        const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+        const bool direction =
+            c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+        if (!control && !direction) shown += c;
+    }
+    // A name of any length could push the box off the screen.
+    if (shown.size() > 200) shown.resize(shown[199] >= 0xD800 && shown[199] <= 0xDBFF ? 199 : 200);
+    return trimSpaces(shown);
+}
+
+// The status names PowerShell prints are letters; anything else is not shown.
+Text statusName(const Text& status) {
+    Text name;
+    for (char16_t c : status.substr(0, 40)) {
+        if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')) name += c;
+    }
+    return name;
+}
+
+SignatureRefusal refusalOf(const Text& status) {
+    if (status.empty()) return SignatureRefusal::NotChecked;
+    if (status == u"NotSigned" || status == u"NotSupportedFileFormat") return SignatureRefusal::NoSignature;
+    if (status == u"HashMismatch") return SignatureRefusal::Broken;
+    return SignatureRefusal::NotTrusted;
+}
+
 }  // namespace
 
 Text signatureCommand(const Text& path) {
@@ -100,10 +132,19 @@ Text signatureCommand(const Text& path) {
            u"' + [Convert]::ToBase64String($s.SignerCertificate.SubjectName.RawData) }";
 }
 
-int judgeSignatureReport(const Text& rawReport, const Text& expectedSigner) {
+int judgeSignatureReport(const Text& rawReport, const Text& expectedSigner, SignatureVerdict* verdict) {
+    SignatureVerdict ignored;
+    SignatureVerdict& why = verdict ? *verdict : ignored;
+    why = SignatureVerdict();
     // The runner's separators can fall inside a word.
     const Text report = replaceAll(rawReport, u"\r", Text());
-    if (afterMarker(report, kStatusMarker, false) != u"Valid") return 0;
+    const Text status = afterMarker(report, kStatusMarker, false);
+    why.status = statusName(status);
+    if (status != u"Valid") {
+        why.refusal = refusalOf(why.status);
+        return 0;
+    }
+    why.refusal = SignatureRefusal::OtherPublisher;
     // A console may wrap the signer's line anywhere; what stays is Base64.
     Text encoded = afterMarker(report, kSignerMarker, true);
     encoded.erase(std::remove_if(encoded.begin(), encoded.end(),
@@ -121,14 +162,32 @@ int judgeSignatureReport(const Text& rawReport, const Text& expectedSigner) {
     for (const platform::NameAttribute& attribute : attributes) {
         if (attribute.oid == oid && namesExpected(attribute.value, expected)) return 1;
     }
+    for (const platform::NameAttribute& attribute : attributes) {
+        if (attribute.oid == "2.5.4.3" && why.publisher.empty()) why.publisher = showableName(attribute.value);
+    }
     return 0;
 }
 
-int verifySignature(const Text& path, const Text& expectedSigner, const std::atomic<bool>* cancel) {
+Text signatureRefusalCause(const SignatureVerdict& verdict) {
+    switch (verdict.refusal) {
+    case SignatureRefusal::NoSignature: return localizedMessage(u"causeSigNone");
+    case SignatureRefusal::Broken: return localizedMessage(u"causeSigBroken");
+    case SignatureRefusal::NotTrusted: return localizedMessage(u"causeSigNotTrusted", u"<status>", verdict.status);
+    case SignatureRefusal::OtherPublisher:
+        return verdict.publisher.empty() ? localizedMessage(u"causeSigOtherUnnamed")
+                                         : localizedMessage(u"causeSigOther", u"<publisher>", verdict.publisher);
+    case SignatureRefusal::NotChecked: break;
+    }
+    return localizedMessage(u"causeSigNotChecked");
+}
+
+int verifySignature(const Text& path, const Text& expectedSigner, const std::atomic<bool>* cancel,
+                    SignatureVerdict* verdict) {
+    if (verdict) *verdict = SignatureVerdict();
     // PowerShell rebuilds its command from arguments split at blanks, so a run
     // of blanks in the path would name another file: fail closed.
     if (path.find(u"  ") != Text::npos || path.find(u'\t') != Text::npos) return 0;
     const Text report = runAndCapture(u"powershell.exe", signatureCommand(path), Text(), u"\r", true, cancel);
     if (cancel && *cancel) return 0;
-    return judgeSignatureReport(report, expectedSigner);
+    return judgeSignatureReport(report, expectedSigner, verdict);
 }
