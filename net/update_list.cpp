@@ -9,6 +9,7 @@
 #include "base/message_box.h"
 #include "base/text.h"
 #include "base/values.h"
+#include "net/failure_cause.h"
 #include "net/http_transfer.h"
 #include "net/proxy_settings.h"
 
@@ -30,6 +31,26 @@ bool isValidUtf8(const std::string& bytes) { return platform::textToUtf8(platfor
 // How long an attempt may take before the user is shown that the program is
 // busy: long enough that a quick answer shows nothing at all.
 constexpr auto kBusyWindowDelay = std::chrono::milliseconds(500);
+
+// Anything that does not name an http or https address is a file path.
+bool listIsLocal() { return UpdateListUrl.size() < 4 || UpdateListUrl.compare(0, 4, u"http") != 0; }
+
+// Why the list that arrived is not one: for a file what is wrong with it,
+// for a transfer what it met or the error the server answered with.
+Text listFailureCause(const Text& list, const TransferReport& report) {
+    if (listIsLocal()) {
+        if (platform::pathKind(UpdateListUrl) != platform::PathKind::File) return localizedMessage(u"causeNoFile");
+        if (!list.empty()) return localizedMessage(u"causeFileNotList");
+        platform::File file;
+        const bool inUse =
+            !file.openForRead(UpdateListUrl, platform::Share::Exclusive) && file.fault() == platform::FileFault::InUse;
+        return localizedMessage(inUse ? u"causeFileInUse" : u"causeFileEmpty");
+    }
+    const Text cause = transferFailureCause(report);
+    if (!cause.empty()) return cause;
+    const Text status = platform::utf8ToText(std::to_string(report.status));
+    return localizedMessage(list.empty() ? u"causeEmpty" : u"causeNotList", u"<status>", status);
+}
 
 Text readLocalFile(const Text& path) {
     platform::File file;
@@ -64,7 +85,7 @@ Text decodeListFile(const std::string& bytes) {
 }
 
 Text fetchUpdateList(TransferControl* control) {
-    if (UpdateListUrl.compare(0, 4, u"http") != 0 || UpdateListUrl.size() < 4) return readLocalFile(UpdateListUrl);
+    if (listIsLocal()) return readLocalFile(UpdateListUrl);
     platform::markStartup("list request");
     std::optional<std::string> block = downloadToMemory(UpdateListUrl, control);
     platform::markStartup("list received");
@@ -81,7 +102,7 @@ Text rejectedExtract(const Text& text) {
     return extract;
 }
 
-std::optional<Text> fetchUpdateListWhileWaiting() {
+std::optional<Text> fetchUpdateListWhileWaiting(TransferReport* report) {
     TransferControl control;
     std::promise<Text> promise;
     std::future<Text> result = promise.get_future();
@@ -109,25 +130,30 @@ std::optional<Text> fetchUpdateListWhileWaiting() {
     }
     worker.join();
     platform::closeBusyWindow(window);
+    if (report) *report = control.report;
     if (control.cancel) return std::nullopt;
     return result.get();
 }
 
 std::optional<Text> runUpdateListLoop() {
     for (;;) {
-        const std::optional<Text> fetched = fetchUpdateListWhileWaiting();
+        TransferReport report;
+        const std::optional<Text> fetched = fetchUpdateListWhileWaiting(&report);
         // Giving up while the list loads is the No of the questions below.
         if (!fetched) return std::nullopt;
         const Text& list = *fetched;
         BoxAnswer answer;
         if (list.empty()) {
-            answer = showMessageBox(MessageBoxTitle, localizedMessage(u"errUpdateJson", u"<url>", UpdateListUrl),
-                                    BoxFlags::YesNoError);
+            answer = showMessageBox(
+                MessageBoxTitle,
+                withCause(localizedMessage(u"errUpdateJson", u"<url>", UpdateListUrl), listFailureCause(list, report)),
+                BoxFlags::YesNoError);
         } else {
             const Text trimmed = trimSpaces(list);
             if (!trimmed.empty() && trimmed[0] == u'{') return list;
             answer = showMessageBox(MessageBoxTitle,
-                                    localizedMessage(u"errUpdateValid", u"<extract>", rejectedExtract(list)),
+                                    withCause(localizedMessage(u"errUpdateValid", u"<extract>", rejectedExtract(list)),
+                                              listFailureCause(list, report)),
                                     BoxFlags::YesNoError);
         }
         if (answer != BoxAnswer::Yes) return std::nullopt;

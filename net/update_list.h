@@ -14,8 +14,9 @@ Text fetchUpdateList(TransferControl* control = nullptr);
 
 // One attempt of fetchUpdateList on a thread of its own. Once it has taken
 // longer than half a second, a window says that the list is loading, and its
-// Cancel ends the attempt: nothing is returned then.
-std::optional<Text> fetchUpdateListWhileWaiting();
+// Cancel ends the attempt: nothing is returned then. With report, what the
+// transfer learned.
+std::optional<Text> fetchUpdateListWhileWaiting(TransferReport* report = nullptr);
 
 // Decodes the bytes of a local list file (byte-order mark skipped).
 Text decodeListFile(const std::string& bytes);

@@ -5,6 +5,7 @@
 #include "base/catalogue.h"
 #include "base/message_box.h"
 #include "base/path_size.h"
+#include "net/failure_cause.h"
 #include "net/http_transfer.h"
 #include "platform/common.h"
 #include "setup/activity.h"
@@ -22,6 +23,20 @@ const char* const kReply = "{ }";
 void removeUnverified(platform::File& held, const Text& target) {
     held.close();
     platform::deleteFile(target);
+}
+
+void showDownloadFailure(const Text& url, const Text& cause) {
+    showMessageBox(MessageBoxTitle, withCause(localizedMessage(u"errDwnld", u"<url>", url), cause), BoxFlags::Ok);
+}
+
+// Why a downloaded file is not kept for the check: what the transfer met,
+// an error page the server sent, another program holding it, or too few bytes.
+Text unusableDownloadCause(const TransferReport& report, const platform::File& held, int64_t size) {
+    if (report.fault != TransferFault::NoFault || report.status >= 400) return transferFailureCause(report);
+    if (!held.isOpen()) {
+        return localizedMessage(held.fault() == platform::FileFault::InUse ? u"causeFileInUse" : u"causeNotSaved");
+    }
+    return localizedMessage(u"causeTooSmall", u"<received>", byteSize(size));
 }
 
 }  // namespace
@@ -93,7 +108,8 @@ std::optional<std::string> runSetupHandler(const Text& params) {
     if (!url) return std::nullopt;
     const Text target = setupTargetPath(*url);
     if (target.empty()) {
-        showMessageBox(MessageBoxTitle, localizedMessage(u"errDwnld", u"<url>", *url), BoxFlags::Ok);
+        showDownloadFailure(*url,
+                            localizedMessage(temporaryFolder().empty() ? u"causeNoTempFolder" : u"causeFileName"));
         return std::string(kReply);
     }
     if (pathSize(target) >= 0) platform::deleteFile(target);
@@ -114,22 +130,30 @@ std::optional<std::string> runSetupHandler(const Text& params) {
     // held open, shared for reading only, so that no other program can change
     // or replace the file between the check and the start. A file that cannot
     // be held is not started.
+    const TransferReport& report = activity.transfer.report;
     platform::File held;
-    if (!downloaded || !held.openForRead(target, platform::Share::Read) || pathSize(target) < MinimumSetupSize) {
+    const bool heldOpen = downloaded && held.openForRead(target, platform::Share::Read);
+    const int64_t size = heldOpen ? pathSize(target) : -1;
+    if (!heldOpen || size < MinimumSetupSize) {
+        const Text cause = unusableDownloadCause(report, held, size);
         removeUnverified(held, target);
-        showMessageBox(MessageBoxTitle, localizedMessage(u"errDwnld", u"<url>", *url), BoxFlags::Ok);
+        showDownloadFailure(*url, cause);
         return std::string(kReply);
     }
     activity.phase = SetupPhase::Checking;
     int valid = 0;
-    runActivity([&] { valid = verifySignature(target, ExpectedSigner, &activity.transfer.cancel); }, activity);
+    SignatureVerdict verdict;
+    runActivity([&] { valid = verifySignature(target, ExpectedSigner, &activity.transfer.cancel, &verdict); },
+                activity);
     if (activity.cancelled()) {
         removeUnverified(held, target);
     } else if (valid) {
         startDocument(target);
     } else {
         removeUnverified(held, target);
-        showMessageBox(MessageBoxTitle, localizedMessage(u"errSig"), BoxFlags::OkError);
+        // An error page is no setup, whatever its signature.
+        const Text cause = report.status >= 400 ? httpStatusCause(report.status) : signatureRefusalCause(verdict);
+        showMessageBox(MessageBoxTitle, withCause(localizedMessage(u"errSig"), cause), BoxFlags::OkError);
     }
     return std::string(kReply);
 }
