@@ -77,7 +77,28 @@ void addText(GtkWidget* body, const Text& text) {
     // (up to the maximum), as MessageBoxW sizes itself to the text.
     gtk_label_set_width_chars(GTK_LABEL(label), static_cast<int>(std::min<size_t>(longestLine(shown), 70)));
     gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
+    // The text can be selected and copied, so that a user can pass on what
+    // went wrong; the focus still starts on the first button.
+    gtk_label_set_selectable(GTK_LABEL(label), TRUE);
     gtk_grid_attach(GTK_GRID(body), label, 1, 0, 1, 1);
+}
+
+// Ctrl+C anywhere in the box copies its whole text, as MessageBoxW does,
+// unless the text has a selection of its own to copy.
+void copyOnControlC(GtkWidget* window, const Text& text) {
+    GtkEventController* keys = gtk_event_controller_key_new();
+    g_signal_connect_data(
+        keys, "key-pressed",
+        G_CALLBACK(
+            +[](GtkEventControllerKey* controller, guint key, guint, GdkModifierType state, gpointer data) -> gboolean {
+                if ((key != GDK_KEY_c && key != GDK_KEY_C) || !(state & GDK_CONTROL_MASK)) return FALSE;
+                GtkWidget* widget = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller));
+                gdk_clipboard_set_text(gtk_widget_get_clipboard(widget), static_cast<const char*>(data));
+                return TRUE;
+            }),
+        g_strdup(displayText(text).c_str()), [](gpointer data, GClosure*) { g_free(data); },
+        static_cast<GConnectFlags>(0));
+    gtk_widget_add_controller(window, keys);
 }
 
 // The buttons, right-aligned; returns the first, which gets the focus.
@@ -161,6 +182,7 @@ BoxAnswer messageBox(const Text& title, const Text& text, BoxFlags flags) {
     GtkWidget* first = addButtons(column, yesNo, &state);
     gtk_window_set_child(GTK_WINDOW(window), column);
     connectWaysOut(window, yesNo, &state);
+    copyOnControlC(window, text);
 
     // While the box is open the program's other windows take no input.
     std::vector<GtkWidget*> disabled = disableOtherWindows(GTK_WINDOW(window));
