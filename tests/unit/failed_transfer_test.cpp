@@ -3,9 +3,17 @@
 // that stalls. Nothing may be left behind.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include "base/catalogue.h"
 #include "base/message_box.h"
 #include "base/values.h"
+#include "net/failure_cause.h"
 #include "net/http_transfer.h"
 #include "net/proxy_settings.h"
 #include "net/update_list.h"
@@ -18,6 +26,15 @@ namespace {
 class FailedTransfer : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_GT(server.port(), 0); }
+
+    // The sentence a failure box adds for a download of url to path.
+    Text causeOf(const std::string& url, const std::string& path) {
+        fillCatalogue();
+        ActiveLanguage = u"en";
+        TransferControl control;
+        EXPECT_EQ(downloadToFile(T(url), T(path), &control), 0) << url;
+        return transferFailureCause(control.report);
+    }
 
     NoProxyEnvironment noProxy;
     TempFolder root{"failed-transfers"};
@@ -46,6 +63,8 @@ TEST_F(FailedTransfer, ProxyDown) {
     EXPECT_FALSE(runUpdateListLoop().has_value());
     ASSERT_EQ(scripted::boxes.size(), 1u);
     EXPECT_EQ(U(scripted::boxes[0].text).rfind("Unable to download or open [", 0), 0u);
+    const std::string text = U(scripted::boxes[0].text);
+    EXPECT_EQ(text.substr(text.rfind("?\r\r")), "?\r\rThe proxy server cannot be reached.");
 }
 
 TEST_F(FailedTransfer, UntrustedCertificate) {
@@ -61,6 +80,7 @@ TEST_F(FailedTransfer, UntrustedCertificate) {
     EXPECT_FALSE(downloadToMemory(T(url)).has_value());
     EXPECT_EQ(downloadToFile(T(url), T(root / "setup.exe")), 0);
     EXPECT_FALSE(fileExists(root / "setup.exe"));
+    EXPECT_EQ(causeOf(url, root / "setup.exe"), u"The server's certificate is not trusted.");
 }
 
 TEST_F(FailedTransfer, AStalledTransferEnds) {
@@ -68,6 +88,113 @@ TEST_F(FailedTransfer, AStalledTransferEnds) {
     // (under one byte a second for a minute) ends the download first.
     EXPECT_EQ(downloadToFile(T(server.url("/stall/1000")), T(root / "stalled.bin")), 0);
     EXPECT_FALSE(fileExists(root / "stalled.bin"));
+}
+
+// The stall rule's own sentence, with its time: no data for so many seconds.
+TEST_F(FailedTransfer, AStallIsToldAsSuch) {
+    const long before = TransferTiming.stallSeconds;
+    TransferTiming.stallSeconds = 2;
+    EXPECT_EQ(causeOf(server.url("/stall/1000"), root / "stalled.bin"), u"No data arrived for 2 seconds.");
+    TransferTiming.stallSeconds = before;
+}
+
+// The target file held by another program, or a disk that is full.
+TEST_F(FailedTransfer, TheTargetFileSaysWhatStoppedIt) {
+    platform::File other;
+    ASSERT_TRUE(other.create(T(root / "held.exe"), platform::Share::Exclusive));
+    EXPECT_EQ(causeOf(server.url("/bytes/6000"), root / "held.exe"), u"The file is in use by another program.");
+    other.close();
+#ifndef _WIN32
+    // A small file system of its own, seen only by a child in a mount
+    // namespace of its own, runs full after 64 KB.
+    TempFolder small("small-disk");
+    const pid_t child = fork();
+    if (child == 0) {
+        const bool mounted = unshare(CLONE_NEWNS) == 0 &&
+                             mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                             mount("tmpfs", small.path().c_str(), "tmpfs", 0, "size=64k") == 0;
+        if (!mounted) _exit(2);
+        _exit(causeOf(server.url("/bytes/200000"), small / "setup.exe") == u"The disk is full." ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a full disk is told as such";
+#endif
+    EXPECT_EQ(causeOf(server.url("/bytes/6000"), root / "no/such/folder/setup.exe"), u"The file could not be saved.");
+}
+
+// Each cause reads in the active language, sizes with its units and
+// decimal sign.
+TEST_F(FailedTransfer, CausesInEachLanguage) {
+    fillCatalogue();
+    TransferReport broken;
+    broken.fault = TransferFault::BrokenOff;
+    broken.attempts = 3;
+    broken.received = 9961472;
+    broken.total = 52428800;
+    TransferReport login;
+    login.status = 407;
+    struct Case {
+        const char16_t* language;
+        const TransferReport& report;
+        Text cause;
+    } cases[] = {
+        {u"en", broken, u"The connection broke off after 3 attempts, when 9.5 MB of 50 MB had arrived."},
+        {u"de", broken, u"Die Verbindung brach nach 3 Versuchen ab, als 9,5 MB von 50 MB angekommen waren."},
+        {u"fr", broken,
+         u"La connexion s'est interrompue après 3 tentatives, alors que 9,5 Mo sur 50 Mo étaient arrivés."},
+        {u"en", login, u"The proxy refused the user name or password."},
+        {u"de", login, u"Der Proxy-Server hat den Benutzernamen oder das Passwort abgelehnt."},
+        {u"fr", login, u"Le serveur proxy a refusé le nom d'utilisateur ou le mot de passe."},
+    };
+    for (const Case& c : cases) {
+        ActiveLanguage = c.language;
+        EXPECT_EQ(transferFailureCause(c.report), c.cause) << U(c.language);
+    }
+    struct Size {
+        int64_t bytes;
+        const char16_t* en;
+        const char16_t* fr;
+    } sizes[] = {
+        {0, u"0 bytes", u"0 octets"},
+        {1023, u"1023 bytes", u"1023 octets"},
+        {1024, u"1 KB", u"1 Ko"},
+        {1025, u"2 KB", u"2 Ko"},
+        {1048576, u"1 MB", u"1 Mo"},
+        {1572864, u"1.5 MB", u"1,5 Mo"},
+        {1048575LL * 1000, u"1000 MB", u"1000 Mo"},
+        {5905580032LL, u"5.5 GB", u"5,5 Go"},
+    };
+    for (const Size& size : sizes) {
+        ActiveLanguage = u"en";
+        EXPECT_EQ(byteSize(size.bytes), size.en) << size.bytes;
+        ActiveLanguage = u"fr";
+        EXPECT_EQ(byteSize(size.bytes), size.fr) << size.bytes;
+    }
+}
+
+// A status of an error page, as the list loop and the install button tell it.
+TEST(HttpStatusCause, EachKindOfStatus) {
+    fillCatalogue();
+    ActiveLanguage = u"en";
+    const struct {
+        long status;
+        const char16_t* cause;
+    } cases[] = {
+        {200, u""},
+        {304, u""},
+        {404, u"The server has no file at this address (HTTP 404)."},
+        {410, u"The server has no file at this address (HTTP 410)."},
+        {401, u"The server refused access to this address (HTTP 401)."},
+        {403, u"The server refused access to this address (HTTP 403)."},
+        {407, u"The proxy refused the user name or password."},
+        {429, u"The server refused the request (HTTP 429)."},
+        {500, u"The server could not answer because of an error on its side (HTTP 500)."},
+        {503, u"The server could not answer because of an error on its side (HTTP 503)."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(httpStatusCause(c.status), c.cause) << c.status;
 }
 
 }  // namespace

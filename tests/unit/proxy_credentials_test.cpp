@@ -69,12 +69,35 @@ TEST_F(ProxyCredentials, WrongCredentialsForAnHttpsListAskAgain) {
     scripted::dialogAnswers = {entry, u"-1"};
     EXPECT_FALSE(runUpdateListLoop().has_value());
     ASSERT_EQ(scripted::boxes.size(), 3u);
-    for (const scripted::Box& box : scripted::boxes) {
-        EXPECT_EQ(box.text, localizedMessage(u"errUpdateJson", u"<url>", UpdateListUrl));
+    // The test server speaks no TLS; through the proxy the tunnel is refused.
+    const char16_t* const causes[] = {u"No secure connection to the server could be made.",
+                                      u"The proxy refused the user name or password.",
+                                      u"The proxy refused the user name or password."};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(scripted::boxes[i].text,
+                  localizedMessage(u"errUpdateJson", u"<url>", UpdateListUrl) + u"\r\r" + causes[i]);
     }
     ASSERT_EQ(scripted::prompts.size(), 2u);
     EXPECT_EQ(scripted::prompts[1].defaultText, entry);
     EXPECT_NE(squid.log("CONNECT").find("CONNECT"), std::string::npos);
+}
+
+// Through a proxy, a plain HTTP list gets the proxy's own 407 page: the box
+// shows its first characters, and says whom the password did not satisfy.
+TEST_F(ProxyCredentials, WrongCredentialsForAnHttpListSayWhy) {
+    Squid squid("basic", {"anna", "right", ""});
+    ASSERT_GT(squid.port(), 0);
+    setProcessValues(T(server.url("/file/update.json")));
+    fillCatalogue();
+    ActiveLanguage = u"en";
+    scripted::dialogAnswers = {T(squidEntry(squid) + " anna wrong")};
+    askProxySettings();
+    scripted::boxAnswers = {BoxAnswer::No};
+    EXPECT_FALSE(runUpdateListLoop().has_value());
+    ASSERT_EQ(scripted::boxes.size(), 1u);
+    const std::string text = U(scripted::boxes[0].text);
+    EXPECT_EQ(text.rfind("No valid JSON file!", 0), 0u) << text;
+    EXPECT_EQ(text.substr(text.rfind("?\r\r")), "?\r\rThe proxy refused the user name or password.");
 }
 
 }  // namespace

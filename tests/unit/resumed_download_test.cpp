@@ -74,6 +74,7 @@ TEST_F(ResumedDownload, GoesOnWhereItStopped) {
         std::string options;
         bool started;
         std::vector<std::string> ranges;  // per request: Range and If-Range
+        std::string cause = "";           // after the message, when it failed
     } cases[] = {
         {"cuts=3&after=2500", true, {" ", "bytes=2500- " + v1, "bytes=5000- " + v1, "bytes=7500- " + v1}},
         // Five further attempts, and no more.
@@ -83,21 +84,24 @@ TEST_F(ResumedDownload, GoesOnWhereItStopped) {
           "bytes=5000- " + v1}},
         {"cuts=6&after=1000",
          false,
-         {" ", "bytes=1000- " + v1, "bytes=2000- " + v1, "bytes=3000- " + v1, "bytes=4000- " + v1,
-          "bytes=5000- " + v1}},
+         {" ", "bytes=1000- " + v1, "bytes=2000- " + v1, "bytes=3000- " + v1, "bytes=4000- " + v1, "bytes=5000- " + v1},
+         "The connection broke off after 6 attempts, when 6 KB of 10 KB had arrived."},
         // A server that ignores ranges, or a file that changed: the whole
         // file comes again and the download starts over in the same file.
         {"cuts=2&after=3000&range=ignore", true, {" ", "bytes=3000- " + v1, " "}},
         {"cuts=1&after=3000&etag=change", true, {" ", "bytes=3000- " + v1, " "}},
         {"cuts=1&after=3000&validator=date", true, {" ", "bytes=3000- " + date}},
         // A rest that does not continue the file.
-        {"cuts=1&after=3000&range=shifted", false, {" ", "bytes=3000- " + v1}},
+        {"cuts=1&after=3000&range=shifted",
+         false,
+         {" ", "bytes=3000- " + v1},
+         "The connection broke off after 2 attempts, when 3 KB of 10 KB had arrived."},
         // Nothing can tell whether a rest would belong to the same file.
-        {"cuts=1&after=3000&validator=none", false, {" "}},
+        {"cuts=1&after=3000&validator=none", false, {" "}, "The connection broke off when 3 KB of 10 KB had arrived."},
         // Less than a byte a second is a break too.
         {"cuts=2&after=4000&stall=1", true, {" ", "bytes=4000- " + v1, "bytes=8000- " + v1}},
         // Broken before the first byte of the body: not tried again.
-        {"cuts=1&after=0", false, {" "}},
+        {"cuts=1&after=0", false, {" "}, "The connection broke off when 0 bytes of 10 KB had arrived."},
     };
     size_t starts = 0;
     for (const Case& c : cases) {
@@ -112,6 +116,8 @@ TEST_F(ResumedDownload, GoesOnWhereItStopped) {
         } else {
             ASSERT_EQ(scripted::boxes.size(), 1u) << c.options;
             EXPECT_EQ(U(scripted::boxes[0].text).rfind("Download of [" + url + "]", 0), 0u) << c.options;
+            const std::string text = U(scripted::boxes[0].text);
+            EXPECT_EQ(text.substr(text.rfind('\r') + 1), c.cause) << c.options;
             EXPECT_EQ(filesInTmp(), 0u) << c.options;
         }
     }

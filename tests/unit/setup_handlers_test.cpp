@@ -107,6 +107,10 @@ protected:
 TEST_F(SetupHandlers, DownloadCheckAndStart) {
     const std::string errDwnld = "Download of [";
     const std::string errSig = "The signature of the downloaded file is invalid!";
+    const std::string notSaved = "The file could not be saved.";
+    const std::string unsigned_ = "The file carries no signature.";
+    const std::string other = "The file was signed by another publisher: ";
+    const std::string scheme = "Only http and https addresses can be downloaded, also after a redirect.";
     SilentListener listener;
     const std::string listening = "127.0.0.1:" + std::to_string(listener.port());
     struct Case {
@@ -114,38 +118,45 @@ TEST_F(SetupHandlers, DownloadCheckAndStart) {
         std::string target;  // name in the temporary folder; empty: none
         std::string box;     // start of the message shown; empty: none
         bool started;
+        std::string cause = "";  // the sentence after the message
     } cases[] = {
         {server.url("/file/setup.exe?lang=de"), "setup.exe", "", true},
         {server.url("/file/setup.exe#top"), "setup.exe#top", "", true},
         {server.url("/file/my%20setup.exe"), "my%20setup.exe", "", true},
-        {server.url("/file/"), "", errDwnld, false},
-        {"http://127.0.0.1:" + std::to_string(server.port()), "", errDwnld, false},
-        {server.url("/file/setup\xC5\x82.exe"), "", errDwnld, false},  // "?" cannot be in a name
-        {server.url("/bytes/5119"), "5119", errDwnld, false},
-        {server.url("/bytes/5120"), "5120", errSig, false},  // big enough: on to the check
-        {server.url("/file/small.exe"), "small.exe", errDwnld, false},
-        {server.url("/file/missing.exe"), "missing.exe", errDwnld, false},  // a 404 page is too small
-        {server.url("/broken/100000/6000"), "6000", errDwnld, false},
-        {server.url("/file/other/setup.exe"), "setup.exe", errSig, false},
-        {server.url("/file/unsigned.exe"), "unsigned.exe", errSig, false},
+        {server.url("/file/"), "", errDwnld, false, notSaved},
+        {"http://127.0.0.1:" + std::to_string(server.port()), "", errDwnld, false, notSaved},
+        {server.url("/file/setup\xC5\x82.exe"), "", errDwnld, false, notSaved},  // "?" cannot be in a name
+        {server.url("/bytes/5119"), "5119", errDwnld, false, "The server sent only 5 KB, too little for a setup."},
+        {server.url("/bytes/5120"), "5120", errSig, false, unsigned_},  // big enough: on to the check
+        {server.url("/file/small.exe"), "small.exe", errDwnld, false,
+         "The server sent only 4 KB, too little for a setup."},
+        {server.url("/file/missing.exe"), "missing.exe", errDwnld, false,
+         "The server has no file at this address (HTTP 404)."},  // a 404 page is too small
+        {server.url("/broken/100000/6000"), "6000", errDwnld, false,
+         "The connection broke off when 6 KB of 98 KB had arrived."},
+        {server.url("/file/other/setup.exe"), "setup.exe", errSig, false, other + "Other Vendor Ltd."},
+        {server.url("/file/unsigned.exe"), "unsigned.exe", errSig, false, unsigned_},
         // The maker's name elsewhere in the signer's subject is not its name.
-        {server.url("/file/name-ou.exe"), "name-ou.exe", errSig, false},
-        {server.url("/file/name-comma.exe"), "name-comma.exe", errSig, false},
-        {server.url("/file/name-quotes.exe"), "name-quotes.exe", errSig, false},
-        {server.url("/file/name-umlaut.exe"), "name-umlaut.exe", errSig, false},
+        {server.url("/file/name-ou.exe"), "name-ou.exe", errSig, false, other + "Evil Corp."},
+        {server.url("/file/name-comma.exe"), "name-comma.exe", errSig, false,
+         "The file was signed by another publisher."},
+        {server.url("/file/name-quotes.exe"), "name-quotes.exe", errSig, false, other + "Evil \"CN=tolvane\" Ltd."},
+        {server.url("/file/name-umlaut.exe"), "name-umlaut.exe", errSig, false, other + "tolvane\xC3\xA4 AG."},
         // Names a console would once have printed as the maker's.
-        {server.url("/file/name-macron.exe"), "name-macron.exe", errSig, false},
-        {server.url("/file/name-fullwidth.exe"), "name-fullwidth.exe", errSig, false},
-        {server.url("/file/name-fullwidth-comma.exe"), "name-fullwidth-comma.exe", errSig, false},
-        {server.url("/file/name-line-feed.exe"), "name-line-feed.exe", errSig, false},
-        {server.url("/file/name-carriage-return.exe"), "name-carriage-return.exe", errSig, false},
+        {server.url("/file/name-macron.exe"), "name-macron.exe", errSig, false, other + "Tolv\xC4\x81ne SIA."},
+        {server.url("/file/name-fullwidth.exe"), "name-fullwidth.exe", errSig, false,
+         other + "\xEF\xBD\x94\xEF\xBD\x8F\xEF\xBD\x8C\xEF\xBD\x96\xEF\xBD\x81\xEF\xBD\x8E\xEF\xBD\x85."},
+        {server.url("/file/name-fullwidth-comma.exe"), "name-fullwidth-comma.exe", errSig, false, other + "Evil."},
+        {server.url("/file/name-line-feed.exe"), "name-line-feed.exe", errSig, false, other + "tolvane."},
+        {server.url("/file/name-carriage-return.exe"), "name-carriage-return.exe", errSig, false, other + "tolvane."},
         {server.url("/file/name-ev.exe"), "name-ev.exe", "", true},
-        {"http://127.0.0.1:" + std::to_string(freePort()) + "/setup.exe", "", errDwnld, false},
+        {"http://127.0.0.1:" + std::to_string(freePort()) + "/setup.exe", "", errDwnld, false,
+         "The server cannot be reached."},
         // HTTP and HTTPS only, redirects included, even for a signed setup.
-        {"file://" + root / "setup.exe", "setup.exe", errDwnld, false},
-        {server.url("/location?file://" + root / "setup.exe"), "location", errDwnld, false},
-        {server.url("/location?ftp://" + listening + "/setup.exe"), "location", errDwnld, false},
-        {server.url("/location?gopher://" + listening + "/1setup.exe"), "location", errDwnld, false},
+        {"file://" + root / "setup.exe", "setup.exe", errDwnld, false, scheme},
+        {server.url("/location?file://" + root / "setup.exe"), "location", errDwnld, false, scheme},
+        {server.url("/location?ftp://" + listening + "/setup.exe"), "location", errDwnld, false, scheme},
+        {server.url("/location?gopher://" + listening + "/1setup.exe"), "location", errDwnld, false, scheme},
     };
     size_t starts = 0;
     for (const Case& c : cases) {
@@ -164,6 +175,7 @@ TEST_F(SetupHandlers, DownloadCheckAndStart) {
             if (c.box == errDwnld) {
                 EXPECT_NE(U(scripted::boxes[0].text).find("[" + c.url + "]"), std::string::npos) << c.url;
             }
+            EXPECT_EQ(U(scripted::boxes[0].text).substr(U(scripted::boxes[0].text).rfind('\r') + 1), c.cause) << c.url;
         }
         if (!c.target.empty()) {
             EXPECT_EQ(fileExists(temp(c.target)), c.started) << c.url << ": only a verified setup stays";
@@ -239,7 +251,9 @@ TEST_F(SetupHandlers, NoTemporaryFolderNoDownload) {
         const std::string url = server.url("/file/setup.exe");
         EXPECT_EQ(run(url), "{ }") << folder;
         ASSERT_EQ(scripted::boxes.size(), 1u) << folder;
-        EXPECT_EQ(scripted::boxes[0].text, localizedMessage(u"errDwnld", u"<url>", T(url))) << folder;
+        EXPECT_EQ(scripted::boxes[0].text,
+                  localizedMessage(u"errDwnld", u"<url>", T(url)) + u"\r\rThere is no folder for temporary files.")
+            << folder;
         EXPECT_EQ(scripted::boxes[0].flags, 0u) << folder;
     }
     EXPECT_TRUE(readFile(current / "setup.exe") == readFile(signingFixture("maker-signed.exe")));
@@ -260,7 +274,9 @@ TEST_F(SetupHandlers, ANameThatIsNoPlainFileIsNeverWritten) {
         if (url.size() > 3 && url.compare(url.size() - 3, 3, "%20") == 0) url.replace(url.size() - 3, 3, " ");
         EXPECT_EQ(run(url), "{ }") << name;
         ASSERT_EQ(scripted::boxes.size(), 1u) << name;
-        EXPECT_EQ(scripted::boxes[0].text, localizedMessage(u"errDwnld", u"<url>", T(url))) << name;
+        EXPECT_EQ(scripted::boxes[0].text, localizedMessage(u"errDwnld", u"<url>", T(url)) +
+                                               u"\r\rThe address does not end in a name that a file can have.")
+            << name;
     }
     EXPECT_EQ(nlohmann::json::parse(plainGet(server.port(), "/_requests")).size(), before + 1) << "our own look only";
     EXPECT_EQ(readFile(temp("setup.exe")), "earlier");

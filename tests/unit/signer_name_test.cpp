@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/catalogue.h"
+#include "base/values.h"
 #include "setup/signature.h"
 #include "tests/support/base64.h"
 #include "tests/support/fixtures.h"
@@ -205,6 +207,48 @@ TEST(SignatureReport, TheExpectedSignerNamesItsKey) {
     for (const char16_t* expected : {u"CN=tolvane", u"tolvane", u"=tolvane", u"O=", u"XY=tolvane", u""}) {
         EXPECT_EQ(judgeSignatureReport(maker, expected), 0) << U(expected);
     }
+}
+
+// What a refused signature's box tells after its message: what PowerShell
+// reported, or whom the signer names, with nothing that could hide or turn
+// text around it.
+TEST(SignatureReport, ARefusalSaysWhy) {
+    fillCatalogue();
+    const std::string maker = base64(simpleName({{CN, u"tolvane GmbH"}}));
+    const Text other = u"The file was signed by another publisher: ";
+    struct Case {
+        const char* what;
+        Text report;
+        Text cause;
+    } cases[] = {
+        {"not signed", report(maker, 0, "NotSigned"), u"The file carries no signature."},
+        {"not a program", report(maker, 0, "NotSupportedFileFormat"), u"The file carries no signature."},
+        {"changed", report(maker, 0, "HashMismatch"),
+         u"The signature is broken, or the file was changed after it was signed."},
+        {"untrusted", report(maker, 0, "NotTrusted"), u"Windows does not trust the signature (NotTrusted)."},
+        {"odd status", report(maker, 0, "Un<b>known\u202E"), u"Windows does not trust the signature (Unbknown)."},
+        {"nothing", u"", u"The signature could not be checked: PowerShell did not answer."},
+        {"another", reportFor(simpleName({{O, u"tolvane GmbH"}, {CN, u"Other Vendor Ltd"}})),
+         other + u"Other Vendor Ltd."},
+        {"turned around", reportFor(simpleName({{CN, u"Evil \u202Eexe.\u2066Corp\u2069\u200F\u061C\u0007"}})),
+         other + u"Evil exe.Corp."},
+        {"line breaks", reportFor(simpleName({{CN, u"tol\r\nvane\u0085"}})), other + u"tolvane."},
+        {"very long", reportFor(simpleName({{CN, Text(300, u'x')}})), other + Text(200, u'x') + u"."},
+        {"no common name", reportFor(simpleName({{O, u"Other"}})), u"The file was signed by another publisher."},
+        {"no decodable name", report("AAAA"), u"The file was signed by another publisher."},
+    };
+    ActiveLanguage = u"en";
+    for (const Case& c : cases) {
+        SignatureVerdict verdict;
+        EXPECT_EQ(judgeSignatureReport(c.report, u"CN=tolvane", &verdict), 0) << c.what;
+        EXPECT_EQ(signatureRefusalCause(verdict), c.cause) << c.what;
+    }
+    SignatureVerdict verdict;
+    judgeSignatureReport(reportFor(simpleName({{CN, u"Other"}})), u"CN=tolvane", &verdict);
+    ActiveLanguage = u"de";
+    EXPECT_EQ(signatureRefusalCause(verdict), u"Die Datei wurde von einem anderen Herausgeber signiert: Other.");
+    ActiveLanguage = u"fr";
+    EXPECT_EQ(signatureRefusalCause(verdict), u"Le fichier a été signé par un autre éditeur : Other.");
 }
 
 }  // namespace

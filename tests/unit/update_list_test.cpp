@@ -52,37 +52,52 @@ TEST_F(UpdateListLoop, EveryFailureAsksWithItsKeyAndExtract) {
     writeFile(site.file("tab.json"), "\t{}");
     writeFile(site.file("html.json"), "<html>\r\n\t<body>Proxy error</body>\r\n</html>");
     writeFile(site.file("zero-first.json"), std::string("\0{\"a\":1}", 8));
+    writeFile(site.file("empty.json"), "");
 
     const std::string refused = "http://127.0.0.1:" + std::to_string(freePort()) + "/update.json";
     SilentListener listener;
     const std::string listening = "127.0.0.1:" + std::to_string(listener.port());
+    // After each box's message, the sentence that says what happened.
+    const char16_t* const unreachable = u"The server cannot be reached.";
+    const char16_t* const empty = u"The server's answer was empty (HTTP 200).";
+    const char16_t* const notList = u"The server's answer is not a list of setups (HTTP 200).";
+    const char16_t* const noFile = u"There is no file at this location.";
+    const char16_t* const scheme = u"Only http and https addresses can be downloaded, also after a redirect.";
     struct Case {
         std::string location;
         const char* key;       // nullptr: accepted
         std::string expected;  // the extract, or the list accepted
+        const char16_t* cause;
     } cases[] = {
-        {site.url("/file/two-spaces.json"), nullptr, "  {\"a\":1}"},
-        {refused, "errUpdateJson", ""},
-        {"https://127.0.0.1:1/update.json", "errUpdateJson", ""},
-        {site.url("/empty"), "errUpdateJson", ""},
-        {site.url("/bom"), "errUpdateValid", "\xEF\xBB\xBF{\"a\":1}"},
-        {site.url("/zero"), nullptr, "{\"a\":1}"},
-        {site.url("/file/zero-first.json"), "errUpdateJson", ""},  // cut at its first byte: nothing
-        {site.url("/status/404"), "errUpdateValid", "<!DOCTYPE html><html><head><title>404</t"},
-        {site.url("/file/linefeed.json"), "errUpdateValid", "{\"a\":1}"},
-        {site.url("/file/letters.json"), "errUpdateValid", std::string(40, 'x')},
-        {site.url("/file/crlf.json"), "errUpdateValid", "ab"},
-        {site.url("/file/spaces.json"), "errUpdateValid", std::string(40, ' ')},
-        {site.url("/file/tab.json"), "errUpdateValid", "{}"},
-        {site.url("/file/html.json"), "errUpdateValid", "<html><body>Proxy error</body></htm"},
-        {"HTTPS://127.0.0.1/update.json", "errUpdateJson", ""},  // not "http": a file path
-        {site.file("missing.json"), "errUpdateJson", ""},
-        {site.file("two-spaces.json"), nullptr, "  {\"a\":1}"},  // read by the program itself
+        {site.url("/file/two-spaces.json"), nullptr, "  {\"a\":1}", nullptr},
+        {refused, "errUpdateJson", "", unreachable},
+        {"https://127.0.0.1:1/update.json", "errUpdateJson", "", unreachable},
+        {site.url("/empty"), "errUpdateJson", "", empty},
+        {site.url("/bom"), "errUpdateValid", "\xEF\xBB\xBF{\"a\":1}", notList},
+        {site.url("/zero"), nullptr, "{\"a\":1}", nullptr},
+        {site.url("/file/zero-first.json"), "errUpdateJson", "", empty},  // cut at its first byte: nothing
+        {site.url("/status/404"), "errUpdateValid", "<!DOCTYPE html><html><head><title>404</t",
+         u"The server has no file at this address (HTTP 404)."},
+        {site.url("/status/503"), "errUpdateValid", "<!DOCTYPE html><html><head><title>503</t",
+         u"The server could not answer because of an error on its side (HTTP 503)."},
+        {site.url("/status/403"), "errUpdateValid", "<!DOCTYPE html><html><head><title>403</t",
+         u"The server refused access to this address (HTTP 403)."},
+        {site.url("/file/linefeed.json"), "errUpdateValid", "{\"a\":1}", notList},
+        {site.url("/file/letters.json"), "errUpdateValid", std::string(40, 'x'), notList},
+        {site.url("/file/crlf.json"), "errUpdateValid", "ab", notList},
+        {site.url("/file/spaces.json"), "errUpdateValid", std::string(40, ' '), notList},
+        {site.url("/file/tab.json"), "errUpdateValid", "{}", notList},
+        {site.url("/file/html.json"), "errUpdateValid", "<html><body>Proxy error</body></htm", notList},
+        {"HTTPS://127.0.0.1/update.json", "errUpdateJson", "", noFile},  // not "http": a file path
+        {site.file("missing.json"), "errUpdateJson", "", noFile},
+        {site.file("empty.json"), "errUpdateJson", "", u"The file is empty."},
+        {site.file("letters.json"), "errUpdateValid", std::string(40, 'x'), u"The file is not a list of setups."},
+        {site.file("two-spaces.json"), nullptr, "  {\"a\":1}", nullptr},  // read by the program itself
         // HTTP and HTTPS only, redirects included.
-        {site.url("/location?" + fileUrl(site.file("two-spaces.json"))), "errUpdateJson", ""},
-        {site.url("/location?ftp://" + listening + "/update.json"), "errUpdateJson", ""},
-        {site.url("/location?gopher://" + listening + "/1update.json"), "errUpdateJson", ""},
-        {site.url("/location?" + site.url("/file/two-spaces.json")), nullptr, "  {\"a\":1}"},
+        {site.url("/location?" + fileUrl(site.file("two-spaces.json"))), "errUpdateJson", "", scheme},
+        {site.url("/location?ftp://" + listening + "/update.json"), "errUpdateJson", "", scheme},
+        {site.url("/location?gopher://" + listening + "/1update.json"), "errUpdateJson", "", scheme},
+        {site.url("/location?" + site.url("/file/two-spaces.json")), nullptr, "  {\"a\":1}", nullptr},
     };
     for (const Case& c : cases) {
         use(c.location);
@@ -101,10 +116,12 @@ TEST_F(UpdateListLoop, EveryFailureAsksWithItsKeyAndExtract) {
         EXPECT_EQ(box.title, u"quillbox Setup Selection Tool");
         EXPECT_EQ(box.flags, 20u);
         if (std::string(c.key) == "errUpdateJson") {
-            EXPECT_EQ(box.text, localizedMessage(u"errUpdateJson", u"<url>", T(c.location))) << c.location;
+            EXPECT_EQ(box.text, localizedMessage(u"errUpdateJson", u"<url>", T(c.location)) + u"\r\r" + c.cause)
+                << c.location;
             EXPECT_NE(box.text.find(u"[" + T(c.location) + u"]"), Text::npos);
         } else {
-            EXPECT_EQ(box.text, localizedMessage(u"errUpdateValid", u"<extract>", T(c.expected))) << c.location;
+            EXPECT_EQ(box.text, localizedMessage(u"errUpdateValid", u"<extract>", T(c.expected)) + u"\r\r" + c.cause)
+                << c.location;
             EXPECT_EQ(box.text.rfind(kValidPrefix + T(c.expected) + u"\"\r", 0), 0u) << c.location;
         }
     }
