@@ -67,7 +67,7 @@ size_t longestLine(const std::string& utf8) {
     return longest;
 }
 
-void addText(GtkWidget* body, const Text& text) {
+GtkWidget* addText(GtkWidget* body, const Text& text) {
     const std::string shown = displayText(text);
     GtkWidget* label = gtk_label_new(shown.c_str());
     gtk_label_set_wrap(GTK_LABEL(label), TRUE);
@@ -77,27 +77,25 @@ void addText(GtkWidget* body, const Text& text) {
     // (up to the maximum), as MessageBoxW sizes itself to the text.
     gtk_label_set_width_chars(GTK_LABEL(label), static_cast<int>(std::min<size_t>(longestLine(shown), 70)));
     gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
-    // The text can be selected and copied, so that a user can pass on what
-    // went wrong; the focus still starts on the first button.
-    gtk_label_set_selectable(GTK_LABEL(label), TRUE);
+    // Not selectable: GTK 4.8 then takes the text into the Tab order (even
+    // when it may not have the focus) and Tab no longer goes round the
+    // buttons alone. Ctrl+C copies the whole text instead, as on Windows.
     gtk_grid_attach(GTK_GRID(body), label, 1, 0, 1, 1);
+    return label;
 }
 
-// Ctrl+C anywhere in the box copies its whole text, as MessageBoxW does,
-// unless the text has a selection of its own to copy.
-void copyOnControlC(GtkWidget* window, const Text& text) {
+// Ctrl+C anywhere in the box copies its whole text, as MessageBoxW does, so
+// that a user can pass on what went wrong.
+gboolean copyText(GtkEventControllerKey*, guint key, guint, GdkModifierType state, gpointer data) {
+    if ((key != GDK_KEY_c && key != GDK_KEY_C) || !(state & GDK_CONTROL_MASK)) return FALSE;
+    GtkLabel* label = GTK_LABEL(data);
+    gdk_clipboard_set_text(gtk_widget_get_clipboard(GTK_WIDGET(label)), gtk_label_get_text(label));
+    return TRUE;
+}
+
+void copyOnControlC(GtkWidget* window, GtkWidget* label) {
     GtkEventController* keys = gtk_event_controller_key_new();
-    g_signal_connect_data(
-        keys, "key-pressed",
-        G_CALLBACK(
-            +[](GtkEventControllerKey* controller, guint key, guint, GdkModifierType state, gpointer data) -> gboolean {
-                if ((key != GDK_KEY_c && key != GDK_KEY_C) || !(state & GDK_CONTROL_MASK)) return FALSE;
-                GtkWidget* widget = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller));
-                gdk_clipboard_set_text(gtk_widget_get_clipboard(widget), static_cast<const char*>(data));
-                return TRUE;
-            }),
-        g_strdup(displayText(text).c_str()), [](gpointer data, GClosure*) { g_free(data); },
-        static_cast<GConnectFlags>(0));
+    g_signal_connect(keys, "key-pressed", G_CALLBACK(copyText), label);
     gtk_widget_add_controller(window, keys);
 }
 
@@ -177,12 +175,12 @@ BoxAnswer messageBox(const Text& title, const Text& text, BoxFlags flags) {
     gtk_widget_set_margin_top(body, 20);
     gtk_widget_set_margin_bottom(body, 20);
     addIcon(body, static_cast<unsigned>(flags) & 0xF0);
-    addText(body, text);
+    GtkWidget* label = addText(body, text);
     gtk_box_append(GTK_BOX(column), body);
     GtkWidget* first = addButtons(column, yesNo, &state);
     gtk_window_set_child(GTK_WINDOW(window), column);
     connectWaysOut(window, yesNo, &state);
-    copyOnControlC(window, text);
+    copyOnControlC(window, label);
 
     // While the box is open the program's other windows take no input.
     std::vector<GtkWidget*> disabled = disableOtherWindows(GTK_WINDOW(window));
