@@ -60,6 +60,7 @@ Text transferFailureCause(const TransferReport& report) {
     case TransferFault::NameNotFound: return localizedMessage(u"causeServerName");
     case TransferFault::CertificateNotTrusted: return localizedMessage(u"causeCertificate");
     case TransferFault::SchemeRefused: return localizedMessage(u"causeScheme");
+    case TransferFault::BadAddress: return localizedMessage(u"causeAddress");
     case TransferFault::SecureConnectionFailed: return localizedMessage(u"causeSecure");
     case TransferFault::Stalled:
         return localizedMessage(u"causeStalled", u"<seconds>", number(TransferTiming.stallSeconds));

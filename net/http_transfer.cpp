@@ -300,6 +300,7 @@ TransferFault faultOf(CURL* curl, CURLcode result, bool viaProxy, const platform
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_ISSUER_ERROR: return TransferFault::CertificateNotTrusted;
     case CURLE_UNSUPPORTED_PROTOCOL: return TransferFault::SchemeRefused;
+    case CURLE_URL_MALFORMAT: return TransferFault::BadAddress;
     case CURLE_SSL_CONNECT_ERROR: return TransferFault::SecureConnectionFailed;
     case CURLE_WRITE_ERROR:
         if (!file || file->fault() == platform::FileFault::NoFault) return TransferFault::Other;

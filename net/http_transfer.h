@@ -22,6 +22,7 @@ enum class TransferFault {
     CertificateNotTrusted,
     SecureConnectionFailed,  // no TLS connection could be made
     SchemeRefused,           // an address, or a redirect, that is not http or https
+    BadAddress,              // an address, or a redirect, that libcurl cannot read
     Stalled,                 // no data for TransferTiming.stallSeconds
     BrokenOff,               // the body broke off, attempts times
     FileInUse,               // another program holds the target file
