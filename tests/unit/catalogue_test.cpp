@@ -106,7 +106,7 @@ TEST_F(Catalogue, PlaceholdersAndEscapes) {
             EXPECT_EQ(text.find(u'\n'), Text::npos) << U(entry.first);
         }
     }
-    EXPECT_EQ(MessageCatalogue.size(), 47u);
+    EXPECT_EQ(MessageCatalogue.size(), 48u);
 }
 
 TEST_F(Catalogue, StoredTabsAndBreaksBecomeControlCharacters) {

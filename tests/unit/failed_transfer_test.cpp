@@ -90,6 +90,19 @@ TEST_F(FailedTransfer, AStalledTransferEnds) {
     EXPECT_FALSE(fileExists(root / "stalled.bin"));
 }
 
+// A name that cannot resolve (".invalid" never does), of the server or of
+// the proxy, or a proxy entry whose port is no number.
+TEST_F(FailedTransfer, NamesThatDoNotResolve) {
+    EXPECT_EQ(causeOf("http://name-not-found.invalid/setup.exe", root / "setup.exe"),
+              u"The server's name was not found.");
+    for (const char* proxy : {"http://proxy-not-found.invalid:3128", "127.0.0.1:abc"}) {
+        setProxySettings(T(proxy));
+        EXPECT_EQ(causeOf(server.url("/bytes/6000"), root / "setup.exe"), u"The proxy server's name was not found.")
+            << proxy;
+    }
+    ProxySettings = ProxySettingsRecord();
+}
+
 // The stall rule's own sentence, with its time: no data for so many seconds.
 TEST_F(FailedTransfer, AStallIsToldAsSuch) {
     const long before = TransferTiming.stallSeconds;

@@ -139,6 +139,7 @@ const ExpectedEntry kCatalogue[] = {
     {u"causeScheme", u"Nur http- und https-Adressen können geladen werden, auch nach einer Umleitung.",
      u"Only http and https addresses can be downloaded, also after a redirect.",
      u"Seules les adresses http et https peuvent être téléchargées, même après une redirection."},
+    {u"causeAddress", u"Die Adresse ist ungültig.", u"The address is not valid.", u"L'adresse n'est pas valide."},
     {u"causeStalled", u"<seconds> Sekunden lang sind keine Daten angekommen.",
      u"No data arrived for <seconds> seconds.", u"Aucune donnée n'est arrivée pendant <seconds> secondes."},
     {u"causeBrokenOnce", u"Die Verbindung brach ab, als <received> angekommen waren.",

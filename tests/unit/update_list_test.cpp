@@ -63,6 +63,12 @@ TEST_F(UpdateListLoop, EveryFailureAsksWithItsKeyAndExtract) {
     const char16_t* const notList = u"The server's answer is not a list of setups (HTTP 200).";
     const char16_t* const noFile = u"There is no file at this location.";
     const char16_t* const scheme = u"Only http and https addresses can be downloaded, also after a redirect.";
+#ifdef _WIN32
+    // A redirect to a file URL with a drive letter is no address at all there.
+    const char16_t* const fileScheme = u"The address is not valid.";
+#else
+    const char16_t* const fileScheme = scheme;
+#endif
     struct Case {
         std::string location;
         const char* key;       // nullptr: accepted
@@ -94,7 +100,7 @@ TEST_F(UpdateListLoop, EveryFailureAsksWithItsKeyAndExtract) {
         {site.file("letters.json"), "errUpdateValid", std::string(40, 'x'), u"The file is not a list of setups."},
         {site.file("two-spaces.json"), nullptr, "  {\"a\":1}", nullptr},  // read by the program itself
         // HTTP and HTTPS only, redirects included.
-        {site.url("/location?" + fileUrl(site.file("two-spaces.json"))), "errUpdateJson", "", scheme},
+        {site.url("/location?" + fileUrl(site.file("two-spaces.json"))), "errUpdateJson", "", fileScheme},
         {site.url("/location?ftp://" + listening + "/update.json"), "errUpdateJson", "", scheme},
         {site.url("/location?gopher://" + listening + "/1update.json"), "errUpdateJson", "", scheme},
         {site.url("/location?" + site.url("/file/two-spaces.json")), nullptr, "  {\"a\":1}", nullptr},
