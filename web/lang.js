@@ -15,7 +15,11 @@ lang['de'] = {
   'install': 'Installiere',
   'setupInfo': 'Öffne Setup-Informationen',
   'downloading': 'Wird heruntergeladen',
-  'checking': 'Die Signatur wird geprüft'
+  'checking': 'Die Signatur wird geprüft',
+  'cancelSetup': 'Abbrechen',
+  'downloadingName': '{name} wird heruntergeladen',
+  'kilobytes': 'KB',
+  'megabytes': 'MB'
 };
 
 lang['en'] = {
@@ -32,7 +36,11 @@ lang['en'] = {
   'install': 'Install',
   'setupInfo': 'Open setup information',
   'downloading': 'Downloading',
-  'checking': 'Checking the signature'
+  'checking': 'Checking the signature',
+  'cancelSetup': 'Cancel',
+  'downloadingName': 'Downloading {name}',
+  'kilobytes': 'KB',
+  'megabytes': 'MB'
 };
 
 lang['fr'] = {
@@ -49,5 +57,9 @@ lang['fr'] = {
   'install': 'Installer',
   'setupInfo': 'Informations sur l\'installation ouverte',
   'downloading': 'Téléchargement',
-  'checking': 'Vérification de la signature'
+  'checking': 'Vérification de la signature',
+  'cancelSetup': 'Annuler',
+  'downloadingName': 'Téléchargement de {name}',
+  'kilobytes': 'Ko',
+  'megabytes': 'Mo'
 };

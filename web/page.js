@@ -39,7 +39,7 @@ async function runSetup(url, origin) {
   $('#three-circle-loader').css('display', 'block');
   createOverlay();
   _holdPage(true);
-  _showProgress(translate('downloading') + (_setupName ? ' ' + _setupName : ''), '', null);
+  _showProgress(_downloadingWhat(), '', null);
   $('#setupProgress').css('display', 'block');
   _makeRoom(true);
   document.getElementById('cancelSetup').focus();
@@ -82,9 +82,16 @@ function setupProgress(phase, received, total) {
   var percent = null;
   if (total > 0) {
     percent = Math.min(100, Math.floor(received * 100 / total));
-    figures += ' / ' + _formatBytes(total) + ' (' + percent + ' %)';
+    // No-break spaces: a figure never wraps apart from its unit or sign.
+    figures += ' / ' + _formatBytes(total) + ' (' + percent + '\u00A0%)';
   }
-  _showProgress(translate('downloading') + (_setupName ? ' ' + _setupName : ''), figures, percent);
+  _showProgress(_downloadingWhat(), figures, percent);
+}
+
+// What downloads, in the word order of the page's language. The name is
+// plain text, shown as text.
+function _downloadingWhat() {
+  return _setupName ? translate('downloadingName').split('{name}').join(_setupName) : translate('downloading');
 }
 
 // The panel's text in two parts (the first names the bar), the bar (a
@@ -180,7 +187,8 @@ function _setupRunning() {
 function _formatBytes(bytes) {
   var megabytes = bytes >= 1048576;
   var value = megabytes ? bytes / 1048576 : Math.ceil(bytes / 1024);
-  return value.toLocaleString(locale, { maximumFractionDigits: 1 }) + (megabytes ? ' MB' : ' KB');
+  return value.toLocaleString(locale, { maximumFractionDigits: 1 }) + '\u00A0' +
+    translate(megabytes ? 'megabytes' : 'kilobytes');
 }
 
 function createOverlay() {
