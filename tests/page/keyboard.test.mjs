@@ -203,9 +203,9 @@ describe('a setup by keys', () => {
     const name = 'quillbox for Outlook (classic) 64 Bit';
     const steps = [
       { figures: null, text: `Downloading ${name}`, value: null },
-      { figures: [0, 1258292, 5242880], text: `Downloading ${name} – 1.2 MB / 5 MB (24 %)`, value: '24' },
-      { figures: [0, 5242880, 5242880], text: `Downloading ${name} – 5 MB / 5 MB (100 %)`, value: '100' },
-      { figures: [0, 2048, -1], text: `Downloading ${name} – 2 KB`, value: null },
+      { figures: [0, 1258292, 5242880], text: `Downloading ${name} – 1.2\u00A0MB / 5\u00A0MB (24\u00A0%)`, value: '24' },
+      { figures: [0, 5242880, 5242880], text: `Downloading ${name} – 5\u00A0MB / 5\u00A0MB (100\u00A0%)`, value: '100' },
+      { figures: [0, 2048, -1], text: `Downloading ${name} – 2\u00A0KB`, value: null },
       { figures: [1, 0, 0], text: `Checking the signature – ${name}`, value: null },
     ];
     for (const step of steps) {
@@ -236,10 +236,10 @@ describe('a setup by keys', () => {
       assert.deepEqual(await spoken(), ['polite', 'Downloading quillbox 64 Bit'], `after ${i * 400} ms`);
     }
     await page.clock.runFor(1000);
-    assert.deepEqual(await spoken(), ['polite', 'Downloading quillbox 64 Bit – 10 MB / 10 MB (100 %)']);
+    assert.deepEqual(await spoken(), ['polite', 'Downloading quillbox 64 Bit – 10\u00A0MB / 10\u00A0MB (100\u00A0%)']);
     await page.evaluate(() => setupProgress(1, 0, 0));
     await page.clock.runFor(4900);
-    assert.equal((await spoken())[1], 'Downloading quillbox 64 Bit – 10 MB / 10 MB (100 %)');
+    assert.equal((await spoken())[1], 'Downloading quillbox 64 Bit – 10\u00A0MB / 10\u00A0MB (100\u00A0%)');
     await page.clock.runFor(200);
     assert.equal((await spoken())[1], 'Checking the signature – quillbox 64 Bit');
     await page.clock.resume();

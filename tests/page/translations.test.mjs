@@ -21,6 +21,10 @@ const expected = [
   ['setupInfo', 'Öffne Setup-Informationen', 'Open setup information', "Informations sur l'installation ouverte"],
   ['downloading', 'Wird heruntergeladen', 'Downloading', 'Téléchargement'],
   ['checking', 'Die Signatur wird geprüft', 'Checking the signature', 'Vérification de la signature'],
+  ['cancelSetup', 'Abbrechen', 'Cancel', 'Annuler'],
+  ['downloadingName', '{name} wird heruntergeladen', 'Downloading {name}', 'Téléchargement de {name}'],
+  ['kilobytes', 'KB', 'KB', 'Ko'],
+  ['megabytes', 'MB', 'MB', 'Mo'],
 ];
 const languages = ['de', 'en', 'fr'];
 const column = (code) => expected.map((row) => [row[0], row[1 + languages.indexOf(code)]]);
