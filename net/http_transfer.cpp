@@ -321,15 +321,21 @@ void fillReport(CURL* curl, CURLcode result, bool viaProxy, const platform::File
     if (report.status == 0) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &report.status);
 }
 
-// False when Cancel came first.
-bool pause(int milliseconds, const TransferControl* control) {
+// False when Cancel came first. The control shows when the pause ends.
+bool pause(int milliseconds, TransferControl* control) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    if (control) control->pauseEndsMs = steadyMilliseconds() + milliseconds;
+    bool waited = false;
     while (!(control && control->cancel)) {
         const auto left = end - std::chrono::steady_clock::now();
-        if (left <= std::chrono::steady_clock::duration::zero()) return true;
+        if (left <= std::chrono::steady_clock::duration::zero()) {
+            waited = true;
+            break;
+        }
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(50)));
     }
-    return false;
+    if (control) control->pauseEndsMs = 0;
+    return waited;
 }
 
 // Asks for the body from where the file ends, guarded by the validator, or
@@ -364,6 +370,7 @@ CURLcode performResuming(CURL* curl, const std::string& url, FileSink& sink) {
     for (int attempt = 0;;) {
         if (control && control->cancel) break;
         if (sink.startOver) {
+            if (control) ++control->startOvers;
             if (!requestRest(curl, sink, ifRange, true)) break;
             result = perform(curl, url, control, sink.viaProxy);
             ++sink.attempts;
@@ -380,6 +387,7 @@ CURLcode performResuming(CURL* curl, const std::string& url, FileSink& sink) {
             attempt == ResumeAttempts) {
             break;
         }
+        if (control) control->attempt = sink.attempts + 1;
         if (!pause(TransferTiming.pauseMilliseconds[attempt++], control) || !requestRest(curl, sink, ifRange, false)) {
             result = CURLE_ABORTED_BY_CALLBACK;
             break;
@@ -396,6 +404,11 @@ CURLcode performResuming(CURL* curl, const std::string& url, FileSink& sink) {
 }  // namespace
 
 TransferTimings TransferTiming;
+
+int64_t steadyMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 std::optional<std::string> downloadToMemory(const Text& url, TransferControl* control) {
     ensureGlobalInit();

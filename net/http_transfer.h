@@ -47,8 +47,17 @@ struct TransferControl {
     std::atomic<int64_t> received{0};
     std::atomic<int64_t> total{-1};  // the size the server announced, or -1
     std::atomic<bool> cancel{false};
+    // The request under way or waiting to start (1 for the first), when the
+    // pause before a further one ends (ms of the steady clock; 0 while none
+    // waits), and how often the server sent the whole file again.
+    std::atomic<int> attempt{1};
+    std::atomic<int64_t> pauseEndsMs{0};
+    std::atomic<int> startOvers{0};
     TransferReport report;  // written by the transfer, read after it
 };
+
+// The steady clock in ms, as pauseEndsMs counts it.
+int64_t steadyMilliseconds();
 
 // The response body, or nothing when the transfer failed. An empty body is
 // an empty block and a success. With control, as for downloadToFile.

@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include <algorithm>
 #include <string>
 
 #include "base/catalogue.h"
@@ -17,12 +18,19 @@ platform::NativeWindow gWindow = nullptr;
 WebViewHost* gHost = nullptr;
 
 // The figures a page shows under its busy dots: phase 0 downloading, 1
-// checking; the size is -1 when the server announced none.
+// checking; the size is -1 when the server announced none. Then the whole
+// seconds until a further attempt starts (-1 while none waits), that
+// attempt's number and the most there can be, and how often the server has
+// sent the whole file again.
 std::string progressScript(const SetupActivity& activity) {
+    const TransferControl& transfer = activity.transfer;
     const int phase = activity.phase == SetupPhase::Checking ? 1 : 0;
+    const int64_t pauseEnds = transfer.pauseEndsMs;
+    const int64_t retryIn = pauseEnds == 0 ? -1 : std::max<int64_t>(1, (pauseEnds - steadyMilliseconds() + 999) / 1000);
     return "window.setupProgress && setupProgress(" + std::to_string(phase) + "," +
-           std::to_string(activity.transfer.received.load()) + "," + std::to_string(activity.transfer.total.load()) +
-           ");";
+           std::to_string(transfer.received.load()) + "," + std::to_string(transfer.total.load()) + "," +
+           std::to_string(retryIn) + "," + std::to_string(transfer.attempt.load()) + "," +
+           std::to_string(ResumeAttempts + 1) + "," + std::to_string(transfer.startOvers.load()) + ");";
 }
 
 // Shows the progress in the page, and cancels the work when the window is

@@ -19,7 +19,12 @@ lang['de'] = {
   'cancelSetup': 'Abbrechen',
   'downloadingName': '{name} wird heruntergeladen',
   'kilobytes': 'KB',
-  'megabytes': 'MB'
+  'megabytes': 'MB',
+  'perSecond': '{size}/s',
+  'timeLeft': 'noch etwa {time}',
+  'waitingServer': 'Warten auf den Server… {time}',
+  'retrying': 'Verbindung unterbrochen. Neuer Versuch in {time} (Versuch {n} von {m})',
+  'startedOver': 'Der Server sendet die Datei von vorn'
 };
 
 lang['en'] = {
@@ -40,7 +45,12 @@ lang['en'] = {
   'cancelSetup': 'Cancel',
   'downloadingName': 'Downloading {name}',
   'kilobytes': 'KB',
-  'megabytes': 'MB'
+  'megabytes': 'MB',
+  'perSecond': '{size}/s',
+  'timeLeft': 'about {time} left',
+  'waitingServer': 'Waiting for the server… {time}',
+  'retrying': 'Connection lost. Trying again in {time} (attempt {n} of {m})',
+  'startedOver': 'The server started the file over'
 };
 
 lang['fr'] = {
@@ -61,5 +71,10 @@ lang['fr'] = {
   'cancelSetup': 'Annuler',
   'downloadingName': 'Téléchargement de {name}',
   'kilobytes': 'Ko',
-  'megabytes': 'Mo'
+  'megabytes': 'Mo',
+  'perSecond': '{size}/s',
+  'timeLeft': 'encore environ {time}',
+  'waitingServer': 'En attente du serveur… {time}',
+  'retrying': 'Connexion perdue. Nouvelle tentative dans {time} (tentative {n} sur {m})',
+  'startedOver': 'Le serveur renvoie le fichier depuis le début'
 };

@@ -36,10 +36,11 @@ async function openUrl(url) {
 // bitness of its setup.
 async function runSetup(url, origin) {
   _setupName = origin ? _setupNameOf(origin) : '';
+  _flow = _newFlow();
   $('#three-circle-loader').css('display', 'block');
   createOverlay();
   _holdPage(true);
-  _showProgress(_downloadingWhat(), '', null);
+  _showProgress(_downloadingWhat(), '', null, 'download');
   $('#setupProgress').css('display', 'block');
   _makeRoom(true);
   document.getElementById('cancelSetup').focus();
@@ -72,12 +73,36 @@ function _setupNameOf(origin) {
 
 // Called by the native side: phase 0 while downloading (received bytes of
 // total, -1 when the server announced no size), phase 1 while the signature
-// is checked.
-function setupProgress(phase, received, total) {
+// is checked. While a further attempt waits: the seconds until it starts
+// (else -1), its number and the most there can be; and how often the
+// server has sent the whole file again.
+function setupProgress(phase, received, total, retryIn, attempt, attempts, startOvers) {
   if (phase === 1) {
-    _showProgress(translate('checking') + (_setupName ? ' – ' + _setupName : ''), '', null);
+    _showProgress(translate('checking') + (_setupName ? ' – ' + _setupName : ''), '', null, 'checking');
     return;
   }
+  var now = Date.now();
+  var flow = _flow;
+  var retrying = typeof retryIn === 'number' && retryIn >= 0;
+  if (received !== flow.received || (flow.retrying && !retrying)) {
+    // Data came, or a further attempt has just started: the wait for the
+    // server counts from here.
+    flow.lastData = now;
+  }
+  if (received < flow.received) {
+    flow.samples = [];
+  }
+  flow.received = received;
+  flow.retrying = retrying;
+  if ((startOvers || 0) > flow.startOvers) {
+    flow.startOvers = startOvers;
+    flow.startedOverAt = now;
+  }
+  flow.samples.push({ t: now, r: received });
+  while (flow.samples.length > 2 && now - flow.samples[1].t >= _speedWindow) {
+    flow.samples.shift();
+  }
+
   var figures = (_setupName ? ' – ' : ' ') + _formatBytes(received);
   var percent = null;
   if (total > 0) {
@@ -85,18 +110,76 @@ function setupProgress(phase, received, total) {
     // No-break spaces: a figure never wraps apart from its unit or sign.
     figures += ' / ' + _formatBytes(total) + ' (' + percent + '\u00A0%)';
   }
-  _showProgress(_downloadingWhat(), figures, percent);
+  var state = 'download';
+  var note = '';
+  if (retrying) {
+    state = 'retry';
+    note = _fill('retrying', { time: _duration(retryIn), n: attempt, m: attempts });
+  } else if (now - flow.startedOverAt < _startedOverShown) {
+    state = 'over';
+    note = translate('startedOver');
+  } else if (now - flow.lastData >= _waitingAfter) {
+    state = 'waiting';
+    note = _fill('waitingServer', { time: _duration(Math.floor((now - flow.lastData) / 1000)) });
+  } else {
+    note = _pace(received, total);
+  }
+  _showProgress(_downloadingWhat(), figures + (note ? ' · ' + note : ''), percent, state);
+}
+
+// How the download goes, as the panel tells it: the speed over the last few
+// seconds, when to show that the server is silent, and how long the note of
+// a start-over stays.
+var _speedWindow = 5000;
+var _waitingAfter = 5000;
+var _startedOverShown = 8000;
+var _flow = _newFlow();
+
+function _newFlow() {
+  return { received: 0, lastData: Date.now(), retrying: false, samples: [], startOvers: 0, startedOverAt: -Infinity };
+}
+
+// The speed and the time left, once a second of data shows them.
+function _pace(received, total) {
+  var samples = _flow.samples;
+  var first = samples[0];
+  var last = samples[samples.length - 1];
+  var seconds = (last.t - first.t) / 1000;
+  if (seconds < 1 || last.r <= first.r) {
+    return '';
+  }
+  var speed = (last.r - first.r) / seconds;
+  var text = _fill('perSecond', { size: _formatBytes(speed) });
+  if (total > 0 && received < total) {
+    text += ' · ' + _fill('timeLeft', { time: _duration(Math.ceil((total - received) / speed)) });
+  }
+  return text;
+}
+
+// Seconds up to a minute and a half, minutes beyond.
+function _duration(seconds) {
+  return seconds < 90 ? seconds + '\u00A0s' : Math.round(seconds / 60) + '\u00A0min';
+}
+
+// A text of the page's language with its values put in as plain text.
+function _fill(key, values) {
+  var text = translate(key);
+  Object.keys(values).forEach(function (name) {
+    text = text.split('{' + name + '}').join(String(values[name]));
+  });
+  return text;
 }
 
 // What downloads, in the word order of the page's language. The name is
 // plain text, shown as text.
 function _downloadingWhat() {
-  return _setupName ? translate('downloadingName').split('{name}').join(_setupName) : translate('downloading');
+  return _setupName ? _fill('downloadingName', { name: _setupName }) : translate('downloading');
 }
 
 // The panel's text in two parts (the first names the bar), the bar (a
-// percentage, or null while the end is unknown) and the spoken status.
-function _showProgress(what, figures, percent) {
+// percentage, or null while the end is unknown) and the state, which the
+// status speaks when it changes.
+function _showProgress(what, figures, percent, state) {
   $('#progressWhat').text(what);
   $('#progressFigures').text(figures);
   var bar = document.getElementById('progressBar');
@@ -109,18 +192,22 @@ function _showProgress(what, figures, percent) {
     bar.classList.remove('indeterminate');
     $('#progressFill').css('width', percent + '%');
   }
-  _announce(what + figures);
+  if (state !== _spoken.state) {
+    _spoken.state = state;
+    _announce(what + figures);
+  }
   // A longer text may take another line, and the panel grows with it.
   if ($('#setupProgress').css('display') === 'block') {
     _makeRoom(true);
   }
 }
 
-// A screen reader hears the status when it changes, but at most every few
-// seconds: the figures change several times a second, and each reading
-// would cut off the one before.
+// A screen reader hears the status when the state of the work changes
+// (downloading, waiting for the server, a retry, a start-over, the check),
+// not with every figure, and at most every few seconds: each reading would
+// cut off the one before.
 var _spokenEvery = 5000;
-var _spoken = { last: -Infinity, timer: null, text: '' };
+var _spoken = { last: -Infinity, timer: null, text: '', state: '' };
 
 function _announce(text) {
   _spoken.text = text;
@@ -138,6 +225,7 @@ function _announce(text) {
 function _silence() {
   clearTimeout(_spoken.timer);
   _spoken.timer = null;
+  _spoken.state = '';
   $('#progressStatus').text('');
 }
 
