@@ -219,7 +219,7 @@ describe('a setup by keys', () => {
     await page.close();
   });
 
-  test('the status is spoken when it changes, at most every five seconds', async () => {
+  test('the status is spoken when the state changes, at most every five seconds', async () => {
     const { page, settle } = await browser.open(assemble(list), { hold: ['pb_runSetup'], clock: true });
     const spoken = () => page.evaluate(() => {
       const status = document.getElementById('progressStatus');
@@ -230,23 +230,33 @@ describe('a setup by keys', () => {
     await page.keyboard.press('Enter');
     await page.clock.runFor(1);
     assert.deepEqual(await spoken(), ['polite', 'Downloading quillbox 64 Bit']);
+    // The figures change every few hundred ms: none of them is read out.
     for (let i = 1; i <= 10; i++) {
-      await page.evaluate((n) => setupProgress(0, n * 1048576, 10485760), i);
+      await page.evaluate((n) => setupProgress(0, n * 1048576, 20971520), i);
       await page.clock.runFor(400);
       assert.deepEqual(await spoken(), ['polite', 'Downloading quillbox 64 Bit'], `after ${i * 400} ms`);
     }
-    await page.clock.runFor(1000);
-    assert.deepEqual(await spoken(), ['polite', 'Downloading quillbox 64 Bit – 10\u00A0MB / 10\u00A0MB (100\u00A0%)']);
-    await page.evaluate(() => setupProgress(1, 0, 0));
-    await page.clock.runFor(4900);
-    assert.equal((await spoken())[1], 'Downloading quillbox 64 Bit – 10\u00A0MB / 10\u00A0MB (100\u00A0%)');
+    // A retry is a new state: read out once five seconds have passed since
+    // the last reading, and its countdown is not read again.
+    await page.evaluate(() => setupProgress(0, 10485760, 20971520, 4, 2, 6, 0));
+    await page.clock.runFor(900);
+    assert.equal((await spoken())[1], 'Downloading quillbox 64 Bit');
     await page.clock.runFor(200);
+    const retry = 'Downloading quillbox 64 Bit – 10\u00A0MB / 20\u00A0MB (50\u00A0%) · ' +
+      'Connection lost. Trying again in 4\u00A0s (attempt 2 of 6)';
+    assert.equal((await spoken())[1], retry);
+    await page.evaluate(() => setupProgress(0, 10485760, 20971520, 3, 2, 6, 0));
+    await page.clock.runFor(6000);
+    assert.equal((await spoken())[1], retry);
+    await page.evaluate(() => setupProgress(1, 0, 0));
+    await page.clock.runFor(1);
     assert.equal((await spoken())[1], 'Checking the signature – quillbox 64 Bit');
     await page.clock.resume();
     await settle('pb_runSetup');
     assert.equal((await spoken())[1], '');
     await page.close();
   });
+});
 });
 
 // WCAG's relative luminance and contrast ratio of two computed colours.

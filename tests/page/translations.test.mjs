@@ -25,6 +25,14 @@ const expected = [
   ['downloadingName', '{name} wird heruntergeladen', 'Downloading {name}', 'Téléchargement de {name}'],
   ['kilobytes', 'KB', 'KB', 'Ko'],
   ['megabytes', 'MB', 'MB', 'Mo'],
+  ['perSecond', '{size}/s', '{size}/s', '{size}/s'],
+  ['timeLeft', 'noch etwa {time}', 'about {time} left', 'encore environ {time}'],
+  ['waitingServer', 'Warten auf den Server… {time}', 'Waiting for the server… {time}', 'En attente du serveur… {time}'],
+  ['retrying', 'Verbindung unterbrochen. Neuer Versuch in {time} (Versuch {n} von {m})',
+    'Connection lost. Trying again in {time} (attempt {n} of {m})',
+    'Connexion perdue. Nouvelle tentative dans {time} (tentative {n} sur {m})'],
+  ['startedOver', 'Der Server sendet die Datei von vorn', 'The server started the file over',
+    'Le serveur renvoie le fichier depuis le début'],
 ];
 const languages = ['de', 'en', 'fr'];
 const column = (code) => expected.map((row) => [row[0], row[1 + languages.indexOf(code)]]);
