@@ -1,7 +1,9 @@
-"""The main window on small screens at a high DPI: at 144 DPI on a 1024 x 768
-and on a 1366 x 768 screen it is no larger than the screen and lies wholly
-on it, and the page scrolls inside it; and 50 starts in a row on the test's
-screen each open the window centred and wholly on the screen."""
+"""The windows on small screens at a high DPI: at 144 DPI on a 1024 x 768
+and on a 1366 x 768 screen the main window is no larger than the screen and
+lies wholly on it, and the page scrolls inside it; the waiting window, a
+failure box and the proxy dialog lie wholly on it too; and 50 starts in a
+row on the test's screen each open the window centred and wholly on the
+screen."""
 import json
 import os
 import subprocess
@@ -65,6 +67,28 @@ try:
             g.check(inside, "%d x %d at 144 DPI: the main window lies wholly on the screen (%r)" % (*screen, size))
             g.close(main)
             g.check(g.wait_exit(proc) == 0, "and closes with exit code 0")
+
+            # A list that takes a while, then an error page: the waiting
+            # window, the box and, after Yes, the proxy dialog.
+            proc = g.start_program(server.url("/late/3/status/404"), drive)
+            started.append(proc)
+            deadline = time.time() + 20
+            while not g.windows(g.BOX_TITLE, proc.pid, busy=True) and time.time() < deadline:
+                time.sleep(0.05)
+            waiting = g.windows(g.BOX_TITLE, proc.pid, busy=True)
+            g.check(waiting and on_screen(waiting[0], screen)[0],
+                    "%d x %d at 144 DPI: the waiting window lies wholly on the screen" % screen)
+            box = g.wait_window(g.BOX_TITLE, proc.pid)
+            inside, size = on_screen(box, screen)
+            g.check(inside, "%d x %d at 144 DPI: the failure box lies wholly on the screen (%r)" % (*screen, size))
+            g.key(box, "Return")
+            dialog = g.wait_window("   Enter proxy server", proc.pid)
+            inside, size = on_screen(dialog, screen)
+            g.screenshot("small-screen-%dx%d-144dpi-proxy-dialog" % screen)
+            g.check(inside, "%d x %d at 144 DPI: the proxy dialog lies wholly on the screen (%r)" % (*screen, size))
+            g.key(dialog, "Escape")
+            g.close(g.wait_window(g.BOX_TITLE, proc.pid))
+            g.check(g.wait_exit(proc) == 0, "and the program ends after No")
         finally:
             os.environ["DISPLAY"] = saved_display
             xvfb.terminate()
