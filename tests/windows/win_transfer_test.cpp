@@ -13,9 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "base/catalogue.h"
+#include "base/values.h"
+#include "net/failure_cause.h"
 #include "net/http_transfer.h"
 #include "net/proxy_settings.h"
+#include "platform/platform.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/sockets.h"
 
 namespace {
 
@@ -67,6 +72,31 @@ TEST_F(WinTransfer, HttpsThroughSchannel) {
     EXPECT_EQ(downloadToMemory(T(tls + "/bytes/5000")).value_or("<failed>"), pattern(5000));
     EXPECT_EQ(downloadToFile(T(tls + "/redirect/2"), T(folder / "tls.bin")), 1);
     EXPECT_EQ(readFile(folder / "tls.bin"), "redirected");
+}
+
+// What a failure box tells of a download over the Win32 layer: a target
+// that another program holds (a sharing violation), an error page, a
+// server that is not there, a name that does not resolve, a body that
+// breaks off.
+TEST_F(WinTransfer, FailuresSayWhy) {
+    fillCatalogue();
+    ActiveLanguage = u"en";
+    auto causeOf = [&](const Text& address, const std::string& target) {
+        TransferControl control;
+        downloadToFile(address, T(target), &control);
+        return transferFailureCause(control.report);
+    };
+    platform::File other;
+    ASSERT_TRUE(other.create(T(folder / "held.exe"), platform::Share::Exclusive));
+    EXPECT_EQ(causeOf(url("/bytes/6000"), folder / "held.exe"), u"The file is in use by another program.");
+    other.close();
+    EXPECT_EQ(causeOf(url("/status/404"), folder / "page.html"), u"The server has no file at this address (HTTP 404).");
+    EXPECT_EQ(causeOf(T("http://127.0.0.1:" + std::to_string(freePort()) + "/setup.exe"), folder / "setup.exe"),
+              u"The server cannot be reached.");
+    EXPECT_EQ(causeOf(u"http://name-not-found.invalid/setup.exe", folder / "setup.exe"),
+              u"The server's name was not found.");
+    EXPECT_EQ(causeOf(url("/broken/100000/6000"), folder / "setup.exe"),
+              u"The connection broke off when 6 KB of 98 KB had arrived.");
 }
 
 // The user's Internet settings as the settings dialog stores them: a
