@@ -257,7 +257,6 @@ describe('a setup by keys', () => {
     await page.close();
   });
 });
-});
 
 // WCAG's relative luminance and contrast ratio of two computed colours.
 function luminance(colour) {
