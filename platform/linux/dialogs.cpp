@@ -77,19 +77,29 @@ GtkWidget* addText(GtkWidget* body, const Text& text) {
     // (up to the maximum), as MessageBoxW sizes itself to the text.
     gtk_label_set_width_chars(GTK_LABEL(label), static_cast<int>(std::min<size_t>(longestLine(shown), 70)));
     gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
-    // Not selectable: GTK 4.8 then takes the text into the Tab order (even
-    // when it may not have the focus) and Tab no longer goes round the
-    // buttons alone. Ctrl+C copies the whole text instead, as on Windows.
+    // The mouse can select a part of the text to copy. A selectable label
+    // would join the Tab order, which goes round the buttons alone, unless
+    // it can never have the focus.
+    gtk_label_set_selectable(GTK_LABEL(label), TRUE);
+    gtk_widget_set_can_focus(label, FALSE);
     gtk_grid_attach(GTK_GRID(body), label, 1, 0, 1, 1);
     return label;
 }
 
-// Ctrl+C anywhere in the box copies its whole text, as MessageBoxW does, so
-// that a user can pass on what went wrong.
+// Ctrl+C anywhere in the box copies the text's selection, or without one its
+// whole text as MessageBoxW does, so that a user can pass on what went wrong.
 gboolean copyText(GtkEventControllerKey*, guint key, guint, GdkModifierType state, gpointer data) {
     if ((key != GDK_KEY_c && key != GDK_KEY_C) || !(state & GDK_CONTROL_MASK)) return FALSE;
     GtkLabel* label = GTK_LABEL(data);
-    gdk_clipboard_set_text(gtk_widget_get_clipboard(GTK_WIDGET(label)), gtk_label_get_text(label));
+    std::string copied = gtk_label_get_text(label);
+    int start = 0;
+    int end = 0;
+    if (gtk_label_get_selection_bounds(label, &start, &end)) {
+        const char* all = gtk_label_get_text(label);
+        const char* begin = g_utf8_offset_to_pointer(all, start);
+        copied.assign(begin, static_cast<const char*>(g_utf8_offset_to_pointer(all, end)));
+    }
+    gdk_clipboard_set_text(gtk_widget_get_clipboard(GTK_WIDGET(label)), copied.c_str());
     return TRUE;
 }
 
