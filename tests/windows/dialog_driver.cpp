@@ -74,54 +74,32 @@ nlohmann::json classSettings(HWND window) {
             {"button_face_brush", COLOR_BTNFACE + 1}};
 }
 
-void print(const nlohmann::json& value) {
-    std::fputs((value.dump() + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
-
-// Where a shown window lies, and the work area of the monitor it is on.
-nlohmann::json placementOf(HWND window) {
-    RECT frame = {};
-    GetWindowRect(window, &frame);
-    MONITORINFO monitor = {};
-    monitor.cbSize = sizeof monitor;
-    GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
-    const RECT& work = monitor.rcWork;
-    return {{"window", {frame.left, frame.top, frame.right, frame.bottom}},
-            {"work", {work.left, work.top, work.right, work.bottom}}};
-}
-
 // Waits on a thread of its own for a window of the class to appear.
 class ClassWatcher {
 public:
     explicit ClassWatcher(const wchar_t* className)
         : thread_([this, className] {
               for (int i = 0; i < 3000 && settings_.is_null(); ++i) {
-                  HWND window = FindWindowW(className, nullptr);
-                  if (window && IsWindowVisible(window)) {
+                  if (HWND window = FindWindowW(className, nullptr))
                       settings_ = classSettings(window);
-                      placement_ = placementOf(window);
-                      // At once, for a test that must find the window while it is open.
-                      print({{"shown", placement_}});
-                  } else {
+                  else
                       Sleep(10);
-                  }
               }
           }) {}
     nlohmann::json settings() {
-        if (thread_.joinable()) thread_.join();
+        thread_.join();
         return settings_;
-    }
-    nlohmann::json placement() {
-        if (thread_.joinable()) thread_.join();
-        return placement_;
     }
 
 private:
     nlohmann::json settings_;
-    nlohmann::json placement_;
     std::thread thread_;
 };
+
+void print(const nlohmann::json& value) {
+    std::fputs((value.dump() + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
 
 }  // namespace
 
@@ -168,9 +146,7 @@ int wmain(int argc, wchar_t** argv) {
         ClassWatcher watcher(L"QuillboxInputDialog");
         const Text result =
             platform::inputDialog(u"Enter proxy server", arg(argv[3]), _wtoi(argv[2]), arg(argv[4]), u"-1");
-        print(windowsAfter({{"result", platform::textToUtf8(result)},
-                            {"class", watcher.settings()},
-                            {"placement", watcher.placement()}}));
+        print(windowsAfter({{"result", platform::textToUtf8(result)}, {"class", watcher.settings()}}));
         return 0;
     }
     if (mode == L"webview") {
@@ -187,12 +163,8 @@ int wmain(int argc, wchar_t** argv) {
         platform::clientSize(window, width, height);
         platform::NativeWindow container = platform::createContainer(window, 0, 0, width, height);
         const nlohmann::json settings = classSettings(static_cast<HWND>(window));
-        const nlohmann::json placed = placementOf(static_cast<HWND>(window));
         platform::runUntilClosed(window);
-        print({{"client", {width, height}},
-               {"container", container != nullptr},
-               {"class", settings},
-               {"placement", placed}});
+        print({{"client", {width, height}}, {"container", container != nullptr}, {"class", settings}});
         return 0;
     }
     if (mode == L"live-download" && argc >= 4) {
