@@ -65,12 +65,10 @@ NativeWindow showBusyWindow(const Text& title, const Text& text) {
     gtk_window_set_title(GTK_WINDOW(window), textToUtf8(title).c_str());
     gtk_window_set_icon_name(GTK_WINDOW(window), kProgramIconName);
     gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
-    gtk_window_set_default_size(GTK_WINDOW(window), layout.innerWidth, layout.innerHeight);
     g_signal_connect_after(window, "realize", G_CALLBACK(setRole), nullptr);
 
     GtkWidget* fixed = gtk_fixed_new();
-    gtk_widget_set_size_request(fixed, layout.innerWidth, layout.innerHeight);
-    gtk_window_set_child(GTK_WINDOW(window), fixed);
+    setFittedChild(GTK_WINDOW(window), fixed, layout.innerWidth, layout.innerHeight);
     GtkWidget* label = gtk_label_new(displayText(text).c_str());
     gtk_label_set_wrap(GTK_LABEL(label), TRUE);
     gtk_label_set_xalign(GTK_LABEL(label), 0.0f);

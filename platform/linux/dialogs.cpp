@@ -67,15 +67,31 @@ size_t longestLine(const std::string& utf8) {
     return longest;
 }
 
+// The most characters a line of the label may hold: 70, or fewer where the
+// box would be wider than the work area at the screen's DPI.
+int widestLine(GtkWidget* label) {
+    constexpr int kMost = 70, kBesideText = 2 * 20 + 12 + 32;  // margins, spacing, icon
+    GdkRectangle work;
+    if (!workArea(work)) return kMost;
+    PangoFontMetrics* metrics = pango_context_get_metrics(gtk_widget_get_pango_context(label), nullptr, nullptr);
+    const int charWidth = std::max(pango_font_metrics_get_approximate_char_width(metrics),
+                                   pango_font_metrics_get_approximate_digit_width(metrics)) /
+                          PANGO_SCALE;
+    pango_font_metrics_unref(metrics);
+    if (charWidth <= 0) return kMost;
+    return std::clamp((work.width - kBesideText) / charWidth - 1, 10, kMost);
+}
+
 GtkWidget* addText(GtkWidget* body, const Text& text) {
     const std::string shown = displayText(text);
     GtkWidget* label = gtk_label_new(shown.c_str());
     gtk_label_set_wrap(GTK_LABEL(label), TRUE);
-    gtk_label_set_max_width_chars(GTK_LABEL(label), 70);
+    const int most = widestLine(label);
+    gtk_label_set_max_width_chars(GTK_LABEL(label), most);
     // A wrapping label asks for the height it needs at its narrowest, which
     // leaves the box far too tall; start it at the width of its longest line
     // (up to the maximum), as MessageBoxW sizes itself to the text.
-    gtk_label_set_width_chars(GTK_LABEL(label), static_cast<int>(std::min<size_t>(longestLine(shown), 70)));
+    gtk_label_set_width_chars(GTK_LABEL(label), static_cast<int>(std::min<size_t>(longestLine(shown), most)));
     gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
     // The mouse can select a part of the text to copy. A selectable label
     // would join the Tab order, which goes round the buttons alone, unless
@@ -188,7 +204,11 @@ BoxAnswer messageBox(const Text& title, const Text& text, BoxFlags flags) {
     GtkWidget* label = addText(body, text);
     gtk_box_append(GTK_BOX(column), body);
     GtkWidget* first = addButtons(column, yesNo, &state);
-    gtk_window_set_child(GTK_WINDOW(window), column);
+    // A long text on a small screen: the box scrolls rather than leave it.
+    int width = 0, height = 0;
+    gtk_widget_measure(column, GTK_ORIENTATION_HORIZONTAL, -1, nullptr, &width, nullptr, nullptr);
+    gtk_widget_measure(column, GTK_ORIENTATION_VERTICAL, width, nullptr, &height, nullptr, nullptr);
+    setFittedChild(GTK_WINDOW(window), column, width, height);
     connectWaysOut(window, yesNo, &state);
     copyOnControlC(window, label);
 

@@ -181,6 +181,31 @@ bool workArea(GdkRectangle& area) {
     return area.width > 0 && area.height > 0;
 }
 
+void setFittedChild(GtkWindow* window, GtkWidget* content, int width, int height) {
+    gtk_widget_set_size_request(content, width, height);
+    GdkRectangle work;
+    if (!workArea(work) || (width <= work.width && height <= work.height)) {
+        if (gtk_window_get_child(window) != content) gtk_window_set_child(window, content);
+        gtk_window_set_default_size(window, width, height);
+        return;
+    }
+    const int fittedWidth = std::min(width, work.width), fittedHeight = std::min(height, work.height);
+    g_object_ref(content);
+    if (gtk_window_get_child(window) == content) gtk_window_set_child(window, nullptr);
+    GtkWidget* viewport = gtk_viewport_new(nullptr, nullptr);
+    gtk_viewport_set_scroll_to_focus(GTK_VIEWPORT(viewport), TRUE);
+    gtk_viewport_set_child(GTK_VIEWPORT(viewport), content);
+    g_object_unref(content);
+    GtkWidget* scrolled = gtk_scrolled_window_new();
+    gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scrolled), viewport);
+    gtk_scrolled_window_set_min_content_width(GTK_SCROLLED_WINDOW(scrolled), fittedWidth);
+    gtk_scrolled_window_set_min_content_height(GTK_SCROLLED_WINDOW(scrolled), fittedHeight);
+    gtk_scrolled_window_set_max_content_width(GTK_SCROLLED_WINDOW(scrolled), fittedWidth);
+    gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(scrolled), fittedHeight);
+    gtk_window_set_child(window, scrolled);
+    gtk_window_set_default_size(window, fittedWidth, fittedHeight);
+}
+
 void centreWindow(GtkWindow* window, GtkWindow* owner) {
     waitUntilMapped(window);
     GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));

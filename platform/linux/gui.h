@@ -46,6 +46,11 @@ std::vector<GtkWidget*> disableOtherWindows(GtkWindow* except);
 // its whole area where the desktop does not tell; false without a display.
 bool workArea(GdkRectangle& area);
 
+// Sets the window's child (content may be it already): content at its laid-out size, or, where that is
+// larger than the work area, content in a view of the work area's size that
+// scrolls and keeps the focused control in sight.
+void setFittedChild(GtkWindow* window, GtkWidget* content, int width, int height);
+
 // Places a shown window centred over owner, or on the primary monitor's work
 // area when owner is null, and never past that work area's edges. GTK 4
 // cannot move windows, so on X11 this moves the X window itself.

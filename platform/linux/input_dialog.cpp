@@ -285,13 +285,12 @@ Text inputDialog(const Text& title, const Text& message, int width, const Text& 
     state.loop = g_main_loop_new(nullptr, FALSE);
     GtkWidget* window = dialogWindow(title, owner);
     GtkWidget* fixed = gtk_fixed_new();
-    gtk_window_set_child(GTK_WINDOW(window), fixed);
+    gtk_window_set_child(GTK_WINDOW(window), fixed);  // the message is measured in the window's style
     GtkWidget* label = nullptr;
     const InputDialogLayout layout = addMessage(fixed, message, width, &label);
     state.entry = addEntry(fixed, defaultText, layout.edit, label);
     addButtons(fixed, layout, &state);
-    gtk_widget_set_size_request(fixed, layout.innerWidth, layout.innerHeight);
-    gtk_window_set_default_size(GTK_WINDOW(window), layout.innerWidth, layout.innerHeight);
+    setFittedChild(GTK_WINDOW(window), fixed, layout.innerWidth, layout.innerHeight);
     GtkEventController* keys = connectWaysOut(window, &state);
 
     gtk_window_present(GTK_WINDOW(window));
