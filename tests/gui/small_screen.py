@@ -1,9 +1,10 @@
 """The windows on small screens at a high DPI: at 144 DPI on a 1024 x 768
-and on a 1366 x 768 screen the main window is no larger than the screen and
-lies wholly on it, and the page scrolls inside it; the waiting window, a
-failure box and the proxy dialog lie wholly on it too; and 50 starts in a
-row on the test's screen each open the window centred and wholly on the
-screen."""
+and on a 1366 x 768 screen, and at 240 DPI on an 800 x 600 one, the main
+window is no larger than the screen and lies wholly on it, and the page
+scrolls inside it; the waiting window, a failure box and the proxy dialog
+lie wholly on it too; where the dialog is larger than the screen it scrolls,
+and the keyboard alone still fills it in; and 50 starts in a row on the
+test's screen each open the window centred and wholly on the screen."""
 import json
 import os
 import subprocess
@@ -45,7 +46,9 @@ try:
     url = server.url("/file/update.json")
 
     saved_display = os.environ["DISPLAY"]
-    for screen in ((1024, 768), (1366, 768)):
+    for width, height, dpi in ((1024, 768, 144), (1366, 768, 144), (800, 600, 240)):
+        screen = (width, height)
+        name = "%d x %d at %d DPI" % (width, height, dpi)
         display = free_display()
         xvfb = subprocess.Popen(["timeout", "120", "Xvfb", display, "-screen", "0", "%dx%dx24" % screen,
                                  "-nolisten", "tcp", "-noreset"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -54,7 +57,7 @@ try:
             deadline = time.time() + 20
             while subprocess.run(["xset", "q"], capture_output=True).returncode != 0 and time.time() < deadline:
                 time.sleep(0.05)
-            g.set_dpi(144)
+            g.set_dpi(dpi)
             proc = g.start_program(url, drive)
             started.append(proc)
             main = g.wait_window(MAIN_TITLE, proc.pid)
@@ -63,8 +66,8 @@ try:
             # than the window and scrolls.
             g.key(main, "shift+Tab", "Return", "End")
             inside, size = on_screen(main, screen)
-            g.screenshot("small-screen-%dx%d-144dpi" % screen)
-            g.check(inside, "%d x %d at 144 DPI: the main window lies wholly on the screen (%r)" % (*screen, size))
+            g.screenshot("small-screen-%dx%d-%ddpi" % (width, height, dpi))
+            g.check(inside, "%s: the main window lies wholly on the screen (%r)" % (name, size))
             g.close(main)
             g.check(g.wait_exit(proc) == 0, "and closes with exit code 0")
 
@@ -77,17 +80,36 @@ try:
                 time.sleep(0.05)
             waiting = g.windows(g.BOX_TITLE, proc.pid, busy=True)
             g.check(waiting and on_screen(waiting[0], screen)[0],
-                    "%d x %d at 144 DPI: the waiting window lies wholly on the screen" % screen)
+                    "%s: the waiting window lies wholly on the screen" % name)
             box = g.wait_window(g.BOX_TITLE, proc.pid)
             inside, size = on_screen(box, screen)
-            g.check(inside, "%d x %d at 144 DPI: the failure box lies wholly on the screen (%r)" % (*screen, size))
+            g.check(inside, "%s: the failure box lies wholly on the screen (%r)" % (name, size))
             g.key(box, "Return")
             dialog = g.wait_window("   Enter proxy server", proc.pid)
             inside, size = on_screen(dialog, screen)
-            g.screenshot("small-screen-%dx%d-144dpi-proxy-dialog" % screen)
-            g.check(inside, "%d x %d at 144 DPI: the proxy dialog lies wholly on the screen (%r)" % (*screen, size))
-            g.key(dialog, "Escape")
-            g.close(g.wait_window(g.BOX_TITLE, proc.pid))
+            g.screenshot("small-screen-%dx%d-%ddpi-proxy-dialog" % (width, height, dpi))
+            g.check(inside, "%s: the proxy dialog lies wholly on the screen (%r)" % (name, size))
+            if dpi == 240:
+                # Larger than the screen: the keyboard alone reaches every
+                # control, the view following the focus.
+                g.type_text(dialog, "127.0.0.1:9")
+                g.key(dialog, "Tab", "Tab")
+                g.screenshot("small-screen-%dx%d-%ddpi-proxy-dialog-cancel" % (width, height, dpi))
+                g.key(dialog, "shift+Tab", "Return")
+                box = g.wait_window(g.BOX_TITLE, proc.pid)
+                copied = ""
+                for _ in range(50):
+                    g.key(box, "ctrl+c")
+                    copied = g.clipboard()
+                    if "proxy" in copied:
+                        break
+                    time.sleep(0.1)
+                g.check(copied.rstrip().endswith("The proxy server cannot be reached."),
+                        "%s: OK, reached by Tab, took the proxy typed in (%r)" % (name, copied[-80:]))
+                g.close(box)
+            else:
+                g.key(dialog, "Escape")
+                g.close(g.wait_window(g.BOX_TITLE, proc.pid))
             g.check(g.wait_exit(proc) == 0, "and the program ends after No")
         finally:
             os.environ["DISPLAY"] = saved_display
