@@ -57,6 +57,7 @@ target_link_libraries(quillbox_platform PUBLIC ole32 comctl32 shell32 shlwapi us
 # The GUI services, which the unit tests replace with a scripted stand-in.
 add_library(quillbox_gui STATIC
   platform/win32/gui.cpp
+  platform/win32/scrolling.cpp
   platform/win32/dialogs.cpp
   platform/win32/input_dialog.cpp
   platform/win32/busy_window.cpp

@@ -38,6 +38,7 @@ LRESULT CALLBACK cancelButtonProcedure(HWND button, UINT message, WPARAM wParam,
 
 LRESULT CALLBACK busyProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     BusyState* state = busyState(window);
+    if (scrollMessage(window, message, wParam)) return 0;
     switch (message) {
     case WM_NCCREATE: keepCreationState(window, lParam); break;
     case WM_COMMAND:
@@ -78,9 +79,11 @@ NativeWindow showBusyWindow(const Text& title, const Text& text) {
     // A title bar with the close button, which cancels, centred on the whole
     // primary screen as the input dialog without an owner is.
     const DWORD style = WS_CAPTION | WS_SYSMENU;
-    const RECT frame = centredFrame(layout.innerWidth, layout.innerHeight, style, 0, nullptr);
-    HWND window = CreateWindowExW(0, kClassName, wide(title), style, frame.left, frame.top, frame.right - frame.left,
-                                  frame.bottom - frame.top, nullptr, nullptr, programInstance(), state);
+    const RECT frame = centredFrame(layout.innerWidth, layout.innerHeight, style, 0, nullptr, true);
+    const DWORD scrolling = scrollingStyle(layout.innerWidth, layout.innerHeight, frame, style, 0);
+    HWND window =
+        CreateWindowExW(0, kClassName, wide(title), style | scrolling, frame.left, frame.top, frame.right - frame.left,
+                        frame.bottom - frame.top, nullptr, nullptr, programInstance(), state);
     if (!window) {
         delete state;
         return nullptr;
@@ -96,13 +99,17 @@ NativeWindow showBusyWindow(const Text& title, const Text& text) {
         state->buttonProcedure = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrW(state->cancel, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(cancelButtonProcedure)));
     }
+    setScrollRange(window, layout.innerWidth, layout.innerHeight);
     // The first ShowWindow of a process takes the show request of whoever
     // started it, which the program ignores.
     ShowWindow(window, SW_SHOWNORMAL);
     ShowWindow(window, SW_SHOWNORMAL);
     UpdateWindow(window);
     SetForegroundWindow(window);
-    if (state->cancel) SetFocus(state->cancel);
+    if (state->cancel) {
+        SetFocus(state->cancel);
+        scrollIntoView(window, state->cancel);
+    }
     return window;
 }
 

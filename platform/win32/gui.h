@@ -38,6 +38,18 @@ HWND addControl(HWND parent, DWORD exStyle, const wchar_t* className, const Text
 // shrinkToFit a window larger than that work area is made as large as it.
 RECT centredFrame(int clientWidth, int clientHeight, DWORD style, DWORD exStyle, HWND owner, bool shrinkToFit = false);
 
+// A window of laid-out controls whose frame centredFrame shrank to the work
+// area scrolls them. scrollingStyle: the scroll bars to add to its style
+// (none when the frame holds the whole client area); setScrollRange, once
+// created: the bars' ranges for the layout's size; scrollMessage, from its
+// procedure: handles WM_HSCROLL, WM_VSCROLL and WM_MOUSEWHEEL, false for
+// other messages; scrollIntoView: brings a control into sight, as the focus
+// moves to it.
+DWORD scrollingStyle(int clientWidth, int clientHeight, const RECT& frame, DWORD style, DWORD exStyle);
+void setScrollRange(HWND window, int layoutWidth, int layoutHeight);
+bool scrollMessage(HWND window, UINT message, WPARAM wParam);
+void scrollIntoView(HWND window, HWND control);
+
 // The foreground window when it belongs to this process, else null.
 HWND foregroundWindowOfProcess();
 

@@ -35,6 +35,7 @@ void finish(DialogState* state, bool accepted) {
 
 LRESULT CALLBACK dialogProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* state = reinterpret_cast<DialogState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (scrollMessage(window, message, wParam)) return 0;
     switch (message) {
     case WM_NCCREATE: keepCreationState(window, lParam); break;
     case WM_COMMAND:
@@ -97,6 +98,7 @@ bool waitForOutcome(HWND dialog, const DialogState& state, int& quitCode) {
     HACCEL accelerators = CreateAcceleratorTableW(keys, 2);
     bool quit = false;
     MSG msg;
+    HWND focused = nullptr;
     while (!state.outcome.done) {
         const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
         if (got == 0) {
@@ -105,10 +107,15 @@ bool waitForOutcome(HWND dialog, const DialogState& state, int& quitCode) {
             break;
         }
         if (got < 0) break;
-        if (accelerators && TranslateAcceleratorW(dialog, accelerators, &msg)) continue;
-        if (IsDialogMessageW(dialog, &msg)) continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
+        if (!(accelerators && TranslateAcceleratorW(dialog, accelerators, &msg)) && !IsDialogMessageW(dialog, &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        // A dialog larger than the screen follows the focus as Tab moves it.
+        if (GetFocus() != focused) {
+            focused = GetFocus();
+            if (focused && GetParent(focused) == dialog) scrollIntoView(dialog, focused);
+        }
     }
     if (accelerators) DestroyAcceleratorTable(accelerators);
     return !quit;
@@ -131,11 +138,12 @@ Text inputDialog(const Text& title, const Text& message, int width, const Text& 
     // sizing border; a tool window has no taskbar button.
     const DWORD style = WS_POPUP | WS_CAPTION;
     const DWORD exStyle = WS_EX_TOOLWINDOW;
-    const RECT frame = centredFrame(layout.innerWidth, layout.innerHeight, style, exStyle, owner);
+    const RECT frame = centredFrame(layout.innerWidth, layout.innerHeight, style, exStyle, owner, true);
+    const DWORD scrolling = scrollingStyle(layout.innerWidth, layout.innerHeight, frame, style, exStyle);
     DialogState state;
-    HWND dialog = registerClass() ? CreateWindowExW(exStyle, kClassName, wide(u"   " + title), style, frame.left,
-                                                    frame.top, frame.right - frame.left, frame.bottom - frame.top,
-                                                    owner, nullptr, programInstance(), &state)
+    HWND dialog = registerClass() ? CreateWindowExW(exStyle, kClassName, wide(u"   " + title), style | scrolling,
+                                                    frame.left, frame.top, frame.right - frame.left,
+                                                    frame.bottom - frame.top, owner, nullptr, programInstance(), &state)
                                   : nullptr;
     if (!dialog) {
         if (owner) EnableWindow(owner, TRUE);
@@ -143,6 +151,7 @@ Text inputDialog(const Text& title, const Text& message, int width, const Text& 
         return cancelValue;
     }
     addControls(dialog, layout, message, defaultText, font, state);
+    setScrollRange(dialog, layout.innerWidth, layout.innerHeight);
     ShowWindow(dialog, SW_SHOWNORMAL);
     SetForegroundWindow(dialog);
     SetFocus(state.edit);
