@@ -74,32 +74,85 @@ nlohmann::json classSettings(HWND window) {
             {"button_face_brush", COLOR_BTNFACE + 1}};
 }
 
-// Waits on a thread of its own for a window of the class to appear.
-class ClassWatcher {
-public:
-    explicit ClassWatcher(const wchar_t* className)
-        : thread_([this, className] {
-              for (int i = 0; i < 3000 && settings_.is_null(); ++i) {
-                  if (HWND window = FindWindowW(className, nullptr))
-                      settings_ = classSettings(window);
-                  else
-                      Sleep(10);
-              }
-          }) {}
-    nlohmann::json settings() {
-        thread_.join();
-        return settings_;
-    }
-
-private:
-    nlohmann::json settings_;
-    std::thread thread_;
-};
-
 void print(const nlohmann::json& value) {
     std::fputs((value.dump() + "\n").c_str(), stdout);
     std::fflush(stdout);
 }
+
+// Where a shown window lies, the work area of the monitor it is on, and
+// whether it scrolls.
+nlohmann::json placementOf(HWND window) {
+    RECT frame = {};
+    GetWindowRect(window, &frame);
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT& work = monitor.rcWork;
+    SCROLLBARINFO bar = {};
+    bar.cbSize = sizeof bar;
+    const bool vertical = GetScrollBarInfo(window, OBJID_VSCROLL, &bar) && !(bar.rgstate[0] & STATE_SYSTEM_INVISIBLE);
+    return {{"window", {frame.left, frame.top, frame.right, frame.bottom}},
+            {"work", {work.left, work.top, work.right, work.bottom}},
+            {"scrolls", (GetWindowLongW(window, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL)) != 0},
+            {"vertical_bar_shown", vertical}};
+}
+
+// The focused control of a window's thread: its id, and its rectangle in
+// the window's client coordinates beside the client area's size.
+nlohmann::json focusOf(HWND window) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) || !info.hwndFocus) return nullptr;
+    RECT shown = {}, client = {};
+    GetWindowRect(info.hwndFocus, &shown);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&shown), 2);
+    GetClientRect(window, &client);
+    return {{"id", GetDlgCtrlID(info.hwndFocus)},
+            {"rect", {shown.left, shown.top, shown.right, shown.bottom}},
+            {"client", {client.right, client.bottom}}};
+}
+
+// Waits on a thread of its own for a window of the class to appear, prints
+// where it lies at once, for a test that must find it while it is open, and
+// then each move of the focus until it is gone.
+class ClassWatcher {
+public:
+    explicit ClassWatcher(const wchar_t* className)
+        : thread_([this, className] {
+              HWND window = nullptr;
+              for (int i = 0; i < 3000 && !window; ++i) {
+                  HWND found = FindWindowW(className, nullptr);
+                  if (found && IsWindowVisible(found)) {
+                      window = found;
+                      settings_ = classSettings(window);
+                      placement_ = placementOf(window);
+                      print({{"shown", placement_}});
+                  } else {
+                      Sleep(10);
+                  }
+              }
+              nlohmann::json focused;
+              for (int i = 0; i < 6000 && window && IsWindow(window); ++i) {
+                  const nlohmann::json now = focusOf(window);
+                  if (now != focused && !now.is_null()) print({{"focus", now}});
+                  focused = now;
+                  Sleep(10);
+              }
+          }) {}
+    nlohmann::json settings() {
+        if (thread_.joinable()) thread_.join();
+        return settings_;
+    }
+    nlohmann::json placement() {
+        if (thread_.joinable()) thread_.join();
+        return placement_;
+    }
+
+private:
+    nlohmann::json settings_;
+    nlohmann::json placement_;
+    std::thread thread_;
+};
 
 }  // namespace
 
@@ -146,7 +199,19 @@ int wmain(int argc, wchar_t** argv) {
         ClassWatcher watcher(L"QuillboxInputDialog");
         const Text result =
             platform::inputDialog(u"Enter proxy server", arg(argv[3]), _wtoi(argv[2]), arg(argv[4]), u"-1");
-        print(windowsAfter({{"result", platform::textToUtf8(result)}, {"class", watcher.settings()}}));
+        print(windowsAfter({{"result", platform::textToUtf8(result)},
+                            {"class", watcher.settings()},
+                            {"placement", watcher.placement()}}));
+        return 0;
+    }
+    if (mode == L"busy" && argc >= 3) {
+        // The waiting window until its close request.
+        ClassWatcher watcher(L"QuillboxBusyWindow");
+        platform::NativeWindow window = platform::showBusyWindow(title, arg(argv[2]));
+        for (int i = 0; i < 6000 && !platform::closeRequested(window); ++i) platform::serveEvents(10);
+        const bool closed = platform::closeRequested(window);
+        platform::closeBusyWindow(window);
+        print({{"closed", closed}, {"placement", watcher.placement()}});
         return 0;
     }
     if (mode == L"webview") {
@@ -163,8 +228,12 @@ int wmain(int argc, wchar_t** argv) {
         platform::clientSize(window, width, height);
         platform::NativeWindow container = platform::createContainer(window, 0, 0, width, height);
         const nlohmann::json settings = classSettings(static_cast<HWND>(window));
+        const nlohmann::json placed = placementOf(static_cast<HWND>(window));
         platform::runUntilClosed(window);
-        print({{"client", {width, height}}, {"container", container != nullptr}, {"class", settings}});
+        print({{"client", {width, height}},
+               {"container", container != nullptr},
+               {"class", settings},
+               {"placement", placed}});
         return 0;
     }
     if (mode == L"live-download" && argc >= 4) {
