@@ -295,11 +295,15 @@ private:
     void navigateWhenScriptsReady() {
         if (!pageWaiting_ || scriptsOnTheirWay_ > 0) return;
         pageWaiting_ = false;
+        navigatePage();
+    }
+    void navigatePage() {
         pageLoads_ = 1;
         view_->NavigateToString(page_.c_str());
     }
     HRESULT onMessage(ICoreWebView2WebMessageReceivedEventArgs* args);
     HRESULT onNavigation(ICoreWebView2NavigationStartingEventArgs* args);
+    HRESULT onNavigationCompleted(ICoreWebView2NavigationCompletedEventArgs* args);
     HRESULT onNewWindow(ICoreWebView2NewWindowRequestedEventArgs* args);
     bool configure(bool debug);
 
@@ -316,6 +320,7 @@ private:
     unsigned documentScripts_ = 0;
     bool holding_ = false;
     int pageLoads_ = 0;
+    UINT64 pageNavigation_ = 0;  // the navigation that loads the program's page
     std::wstring page_;
     bool pageWaiting_ = false;
     int scriptsOnTheirWay_ = 0;
@@ -386,10 +391,25 @@ HRESULT WebView2Engine::onNavigation(ICoreWebView2NavigationStartingEventArgs* a
     if (!holding_) return S_OK;
     if (pageLoads_ > 0) {
         --pageLoads_;
+        args->get_NavigationId(&pageNavigation_);
         return S_OK;
     }
     args->put_Cancel(TRUE);
     passToOpener(args, opener_);
+    return S_OK;
+}
+
+// A runtime before 121 cannot cancel a navigation to about:blank, and a
+// document that came in spite of the lock gets the whole bridge: whatever
+// completes in place of the program's page is replaced by the page again.
+HRESULT WebView2Engine::onNavigationCompleted(ICoreWebView2NavigationCompletedEventArgs* args) {
+    BOOL shown = FALSE;
+    UINT64 id = 0;
+    if (!holding_ || page_.empty() || FAILED(args->get_IsSuccess(&shown)) || !shown ||
+        FAILED(args->get_NavigationId(&id)) || id == pageNavigation_) {
+        return S_OK;
+    }
+    queue([this] { navigatePage(); });
     return S_OK;
 }
 
@@ -427,6 +447,9 @@ bool WebView2Engine::configure(bool debug) {
         addHandler<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2NavigationStartingEventArgs>(
             view_, &ICoreWebView2::add_NavigationStarting, IID_ICoreWebView2NavigationStartingEventHandler,
             [this](ICoreWebView2NavigationStartingEventArgs* args) { return onNavigation(args); }) &&
+        addHandler<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2NavigationCompletedEventArgs>(
+            view_, &ICoreWebView2::add_NavigationCompleted, IID_ICoreWebView2NavigationCompletedEventHandler,
+            [this](ICoreWebView2NavigationCompletedEventArgs* args) { return onNavigationCompleted(args); }) &&
         addHandler<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2NewWindowRequestedEventArgs>(
             view_, &ICoreWebView2::add_NewWindowRequested, IID_ICoreWebView2NewWindowRequestedEventHandler,
             [this](ICoreWebView2NewWindowRequestedEventArgs* args) { return onNewWindow(args); });
