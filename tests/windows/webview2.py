@@ -242,8 +242,9 @@ try:
     w.check("0" in texts(log, "move-focus"), "the page takes the keys when the window is active: %s"
             % texts(log, "move-focus"))
     w.check(sorted(texts(log, "handler")) ==
-            ["NavigationStarting", "NewWindowRequested", "PermissionRequested", "WebMessageReceived"],
-            "handlers for messages, navigations, new windows and permissions")
+            ["NavigationCompleted", "NavigationStarting", "NewWindowRequested", "PermissionRequested",
+             "WebMessageReceived"],
+            "handlers for messages, navigations and their ends, new windows and permissions")
     kinds = [k for k, _ in log]
     scripts = texts(log, "document-script-text")
     w.check(scripts and "window.__webview__ = new Webview()" in scripts[0],
@@ -365,6 +366,18 @@ try:
     kinds = [k for k, _ in log]
     w.check(kinds.count("controller-failed") == 1 and "controller-created" not in kinds and
             "navigate-to-string" not in kinds, "ERROR_INVALID_STATE is not tried again")
+
+    # ---- the page lock on a runtime before 121 -------------------------------
+    # Such a runtime cannot cancel a navigation to about:blank; the blank
+    # document that comes instead is replaced by the program's page. On a
+    # newer runtime the cancelled navigation completes as a failure, and the
+    # page stays as it is.
+    for old, expected in ((True, ["(the page)", "about:blank", "(the page)"]), (False, ["(the page)"])):
+        log = run(PROGRAM, folder, ["navigate 0 about:blank", "sleep 1000"], url=url,
+                  env={"QUILLBOX_TEST_WEBVIEW2_OLD_RUNTIME": "1"} if old else {})
+        w.check(texts(log, "document") == expected,
+                "%s runtime: the documents shown are %s (%s)" % ("an old" if old else "a new", expected,
+                                                                  texts(log, "document")))
 finally:
     for scheme, value in saved_http.items():
         key = "HKEY_CLASSES_ROOT\\%s\\shell\\open\\command" % scheme

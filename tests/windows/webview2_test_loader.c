@@ -18,7 +18,12 @@
  *     fails that step as a missing or broken runtime does (the controller
  *     as often and with the HRESULT completeController says);
  *   - with QUILLBOX_TEST_WEBVIEW2_DELAY, a number of milliseconds, starts
- *     that much later, as a slow runtime does.
+ *     that much later, as a slow runtime does;
+ *   - with QUILLBOX_TEST_WEBVIEW2_OLD_RUNTIME set, cannot cancel a navigation
+ *     to about:blank, as runtimes before 121 cannot.
+ * Every navigation ends with NavigationCompleted (a cancelled one as a
+ * failure), later, as a message, in the order the navigations started; the
+ * log's "document" records what the view shows after each.
  * Every object is a single static one; the host never releases the last
  * reference of any before the process ends. Document scripts complete
  * later, as the runtime's do: see addScript. */
@@ -105,6 +110,7 @@ static ICoreWebView2WebMessageReceivedEventHandler* messageHandler;
 static ICoreWebView2NavigationStartingEventHandler* navigationHandler;
 static ICoreWebView2NewWindowRequestedEventHandler* newWindowHandler;
 static ICoreWebView2PermissionRequestedEventHandler* permissionHandler;
+static ICoreWebView2NavigationCompletedEventHandler* completedHandler;
 static HWND parentWindow;
 
 /* ---- settings ---------------------------------------------------------- */
@@ -150,8 +156,10 @@ struct Request {
     COREWEBVIEW2_PERMISSION_KIND kind;
     COREWEBVIEW2_PERMISSION_STATE state;
     const wchar_t* message;
+    UINT64 navigationId;
 };
 static struct Request request;
+static UINT64 lastNavigationId;
 
 static HRESULT STDMETHODCALLTYPE getUri(void* self, LPWSTR* uri) {
     (void)self;
@@ -168,11 +176,60 @@ static HRESULT STDMETHODCALLTYPE putCancel(ICoreWebView2NavigationStartingEventA
     request.cancel = cancel;
     return S_OK;
 }
+static HRESULT STDMETHODCALLTYPE getNavigationId(ICoreWebView2NavigationStartingEventArgs* self, UINT64* id) {
+    (void)self;
+    *id = request.navigationId;
+    return S_OK;
+}
 static ICoreWebView2NavigationStartingEventArgsVtbl navigationArgsVtbl = {
     UNKNOWN_ENTRIES(ICoreWebView2NavigationStartingEventArgsVtbl),
     AS(ICoreWebView2NavigationStartingEventArgsVtbl, get_Uri, getUri),
-    AS(ICoreWebView2NavigationStartingEventArgsVtbl, get_IsUserInitiated, getUser), .put_Cancel = putCancel};
+    AS(ICoreWebView2NavigationStartingEventArgsVtbl, get_IsUserInitiated, getUser), .put_Cancel = putCancel,
+    .get_NavigationId = getNavigationId};
 static ICoreWebView2NavigationStartingEventArgs navigationArgs = {&navigationArgsVtbl};
+
+/* Completed navigations waiting to be told, oldest first. */
+struct Completion {
+    UINT64 id;
+    BOOL success;
+};
+#define MAX_COMPLETIONS 64
+static struct Completion completions[MAX_COMPLETIONS];
+static int completionCount;
+static struct Completion completing;
+
+static HRESULT STDMETHODCALLTYPE getSuccess(ICoreWebView2NavigationCompletedEventArgs* self, BOOL* success) {
+    (void)self;
+    *success = completing.success;
+    return S_OK;
+}
+static HRESULT STDMETHODCALLTYPE getErrorStatus(ICoreWebView2NavigationCompletedEventArgs* self,
+                                                COREWEBVIEW2_WEB_ERROR_STATUS* status) {
+    (void)self;
+    *status =
+        completing.success ? COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN : COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED;
+    return S_OK;
+}
+static HRESULT STDMETHODCALLTYPE getCompletedId(ICoreWebView2NavigationCompletedEventArgs* self, UINT64* id) {
+    (void)self;
+    *id = completing.id;
+    return S_OK;
+}
+static ICoreWebView2NavigationCompletedEventArgsVtbl completedArgsVtbl = {
+    UNKNOWN_ENTRIES(ICoreWebView2NavigationCompletedEventArgsVtbl), .get_IsSuccess = getSuccess,
+    .get_WebErrorStatus = getErrorStatus, .get_NavigationId = getCompletedId};
+static ICoreWebView2NavigationCompletedEventArgs completedArgs = {&completedArgsVtbl};
+
+static void CALLBACK tellCompletions(HWND window, UINT message, UINT_PTR timer, DWORD time);
+/* A navigation has ended: what the view shows now, and the event later. */
+static void completeNavigation(UINT64 id, BOOL shown, const wchar_t* uri) {
+    if (shown) logText("document", uri);
+    if (completionCount == MAX_COMPLETIONS) return;
+    completions[completionCount].id = id;
+    completions[completionCount].success = shown;
+    ++completionCount;
+    SetTimer(NULL, 0, 0, tellCompletions);
+}
 
 static HRESULT STDMETHODCALLTYPE putHandled(ICoreWebView2NewWindowRequestedEventArgs* self, BOOL handled) {
     (void)self;
@@ -260,10 +317,14 @@ static void play(void) {
             request.user = argument[0] == L'1';
             request.uri = argument[0] ? argument + 2 : L"";
             if (action[0] == L'n' && action[1] == L'a') {
+                const BOOL uncancellable =
+                    getenv("QUILLBOX_TEST_WEBVIEW2_OLD_RUNTIME") && wcscmp(request.uri, L"about:blank") == 0;
+                request.navigationId = ++lastNavigationId;
                 if (navigationHandler) {
                     ICoreWebView2NavigationStartingEventHandler_Invoke(navigationHandler, &view, &navigationArgs);
                 }
                 logf_("navigation user=%ld cancel=%ld", request.user, request.cancel, 0, 0);
+                completeNavigation(request.navigationId, !request.cancel || uncancellable, request.uri);
             } else {
                 if (newWindowHandler) {
                     ICoreWebView2NewWindowRequestedEventHandler_Invoke(newWindowHandler, &view, &newWindowArgs);
@@ -312,6 +373,7 @@ static HRESULT STDMETHODCALLTYPE getSettings(ICoreWebView2* self, ICoreWebView2S
     return S_OK;
 }
 static void logDocumentScripts(void);
+static int playing;
 static HRESULT STDMETHODCALLTYPE navigateToString(ICoreWebView2* self, LPCWSTR html) {
     (void)self;
     logText("navigate-to-string", html);
@@ -319,11 +381,17 @@ static HRESULT STDMETHODCALLTYPE navigateToString(ICoreWebView2* self, LPCWSTR h
     /* The page's own load passes the navigation handler first. */
     memset(&request, 0, sizeof request);
     request.uri = L"about:blank";
+    request.navigationId = ++lastNavigationId;
     if (navigationHandler)
         ICoreWebView2NavigationStartingEventHandler_Invoke(navigationHandler, &view, &navigationArgs);
     logf_("page-navigation cancel=%ld", request.cancel, 0, 0, 0);
-    loadScript();
-    SetTimer(NULL, 0, 10, playActions);
+    completeNavigation(request.navigationId, !request.cancel, L"(the page)");
+    /* The script plays once, from the first page on. */
+    if (!playing) {
+        playing = 1;
+        loadScript();
+        SetTimer(NULL, 0, 10, playActions);
+    }
     return S_OK;
 }
 #define ADD_HANDLER(method, type, variable, name)                                                                \
@@ -339,6 +407,20 @@ ADD_HANDLER(addNavigationStarting, ICoreWebView2NavigationStartingEventHandler, 
 ADD_HANDLER(addNewWindow, ICoreWebView2NewWindowRequestedEventHandler, newWindowHandler, "NewWindowRequested")
 ADD_HANDLER(addPermission, ICoreWebView2PermissionRequestedEventHandler, permissionHandler, "PermissionRequested")
 ADD_HANDLER(addMessage, ICoreWebView2WebMessageReceivedEventHandler, messageHandler, "WebMessageReceived")
+ADD_HANDLER(addCompleted, ICoreWebView2NavigationCompletedEventHandler, completedHandler, "NavigationCompleted")
+
+static void CALLBACK tellCompletions(HWND window, UINT message, UINT_PTR timer, DWORD time) {
+    int i;
+    (void)window, (void)message, (void)time;
+    KillTimer(NULL, timer);
+    for (i = 0; i < completionCount; ++i) {
+        completing = completions[i];
+        logf_("navigation-completed id=%ld success=%ld", (long)completing.id, completing.success, 0, 0);
+        if (completedHandler)
+            ICoreWebView2NavigationCompletedEventHandler_Invoke(completedHandler, &view, &completedArgs);
+    }
+    completionCount = 0;
+}
 
 /* Document scripts as the runtime keeps them: added scripts are ready only
  * once their completion has arrived, which happens later, as a message,
@@ -419,6 +501,7 @@ static ICoreWebView2Vtbl viewVtbl = {
     .get_Settings = getSettings,
     .NavigateToString = navigateToString,
     .add_NavigationStarting = addNavigationStarting,
+    .add_NavigationCompleted = addCompleted,
     .add_PermissionRequested = addPermission,
     .AddScriptToExecuteOnDocumentCreated = addScript,
     .RemoveScriptToExecuteOnDocumentCreated = removeScript,
