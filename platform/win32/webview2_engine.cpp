@@ -188,20 +188,19 @@ bool addHandler(ICoreWebView2* view, Add add, const IID& iid, std::function<HRES
                      &token));
 }
 
-// A navigation or a new window that the user started: its address goes to
-// opener (which sends web and mail addresses to the default browser). One
-// that a script started goes nowhere.
+// The address of a navigation or a new window that the user started, for
+// the opener (which sends web and mail addresses to the default browser);
+// empty for one that a script started, which goes nowhere.
 template <typename EventArgs>
-void passToOpener(EventArgs* args, void (*opener)(const Text& address)) {
+Text userAddress(EventArgs* args) {
     BOOL user = FALSE;
     LPWSTR uri = nullptr;
-    if (SUCCEEDED(args->get_IsUserInitiated(&user)) && user && opener && SUCCEEDED(args->get_Uri(&uri)) && uri) {
-        const Text address(reinterpret_cast<const char16_t*>(uri));
-        CoTaskMemFree(uri);
-        opener(address);
-    } else if (uri) {
-        CoTaskMemFree(uri);
+    Text address;
+    if (SUCCEEDED(args->get_IsUserInitiated(&user)) && user && SUCCEEDED(args->get_Uri(&uri)) && uri) {
+        address = Text(reinterpret_cast<const char16_t*>(uri));
     }
+    if (uri) CoTaskMemFree(uri);
+    return address;
 }
 
 template <typename T>
@@ -296,6 +295,13 @@ private:
         if (!pageWaiting_ || scriptsOnTheirWay_ > 0) return;
         pageWaiting_ = false;
         navigatePage();
+    }
+    // The shell may pump messages, which WebView2 does not allow inside its
+    // event handlers: the opener runs after the handler has returned, in
+    // order with the page's calls.
+    void passToOpener(const Text& address) {
+        if (address.empty() || !opener_) return;
+        queue([opener = opener_, address] { opener(address); });
     }
     void navigatePage() {
         pageLoads_ = 1;
@@ -395,7 +401,7 @@ HRESULT WebView2Engine::onNavigation(ICoreWebView2NavigationStartingEventArgs* a
         return S_OK;
     }
     args->put_Cancel(TRUE);
-    passToOpener(args, opener_);
+    passToOpener(userAddress(args));
     return S_OK;
 }
 
@@ -417,7 +423,7 @@ HRESULT WebView2Engine::onNewWindow(ICoreWebView2NewWindowRequestedEventArgs* ar
     // Handled without a window of its own: nothing opens.
     args->put_Handled(TRUE);
     if (!holding_) return S_OK;
-    passToOpener(args, opener_);
+    passToOpener(userAddress(args));
     return S_OK;
 }
 
