@@ -305,7 +305,9 @@ private:
     }
     void navigatePage() {
         pageLoads_ = 1;
-        view_->NavigateToString(page_.c_str());
+        // Refused (a page over 2 MB), the load never starts: the lock must not
+        // let the next navigation through in its place.
+        if (FAILED(view_->NavigateToString(page_.c_str()))) pageLoads_ = 0;
     }
     HRESULT onMessage(ICoreWebView2WebMessageReceivedEventArgs* args);
     HRESULT onNavigation(ICoreWebView2NavigationStartingEventArgs* args);
