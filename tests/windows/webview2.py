@@ -278,6 +278,9 @@ try:
     w.check(texts(log, "new-window") == ["user=1 handled=1 window=0", "user=0 handled=1 window=0"],
             "a new window opens nothing")
     w.check("dev-tools-opened" not in kinds, "no developer tools")
+    w.check(not texts(log, "started-inside-event"),
+            "the shell opens links after the runtime's event handler has returned, never inside it: %s"
+            % texts(log, "started-inside-event"))
     # The shell starts the browser on its own time.
     wanted = ("https://example.invalid/by-handler", "http://example.invalid/clicked",
               "https://example.invalid/new-window")
@@ -378,6 +381,13 @@ try:
         w.check(texts(log, "document") == expected,
                 "%s runtime: the documents shown are %s (%s)" % ("an old" if old else "a new", expected,
                                                                   texts(log, "document")))
+
+    # A page the runtime refuses (over 2 MB) leaves no load pending that the
+    # next navigation could take the place of.
+    log = run(PROGRAM, folder, ["navigate 0 https://example.invalid/instead", "sleep 500"], url=url,
+              env={"QUILLBOX_TEST_WEBVIEW2_PAGE_LIMIT": "100"})
+    w.check("navigate-to-string-refused" in [k for k, _ in log] and not texts(log, "document"),
+            "a refused page: the navigation after it is refused too (%s)" % texts(log, "document"))
 finally:
     for scheme, value in saved_http.items():
         key = "HKEY_CLASSES_ROOT\\%s\\shell\\open\\command" % scheme

@@ -20,7 +20,10 @@
  *   - with QUILLBOX_TEST_WEBVIEW2_DELAY, a number of milliseconds, starts
  *     that much later, as a slow runtime does;
  *   - with QUILLBOX_TEST_WEBVIEW2_OLD_RUNTIME set, cannot cancel a navigation
- *     to about:blank, as runtimes before 121 cannot.
+ *     to about:blank, as runtimes before 121 cannot;
+ *   - with QUILLBOX_TEST_WEBVIEW2_PAGE_LIMIT, a number of characters, refuses
+ *     a longer page in NavigateToString, as the runtime refuses one of over
+ *     2 MB; the script still plays.
  * Every navigation ends with NavigationCompleted (a cancelled one as a
  * failure), later, as a message, in the order the navigations started; the
  * log's "document" records what the view shows after each.
@@ -32,6 +35,7 @@
 
 #include <WebView2.h>
 #include <stdio.h>
+#include <tlhelp32.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -103,6 +107,24 @@ static ULONG STDMETHODCALLTYPE release(void* self) {
 #define AS(table, slot, function) .slot = (__typeof__(((table*)0)->slot))(void (*)(void))(function)
 #define UNKNOWN_ENTRIES(table) \
     AS(table, QueryInterface, queryInterface), AS(table, AddRef, addRef), AS(table, Release, release)
+
+/* The programs this process has started so far that are still there: an
+ * event handler that starts one (the shell opening a link) does what may
+ * pump messages, which the runtime does not allow inside its handlers. */
+static long childProcesses(void) {
+    PROCESSENTRY32W entry;
+    long count = 0;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return 0;
+    entry.dwSize = sizeof entry;
+    if (Process32FirstW(snapshot, &entry)) {
+        do {
+            if (entry.th32ParentProcessID == GetCurrentProcessId()) ++count;
+        } while (Process32NextW(snapshot, &entry));
+    }
+    CloseHandle(snapshot);
+    return count;
+}
 
 /* ---- the handlers the host installs ------------------------------------ */
 
@@ -319,16 +341,20 @@ static void play(void) {
             if (action[0] == L'n' && action[1] == L'a') {
                 const BOOL uncancellable =
                     getenv("QUILLBOX_TEST_WEBVIEW2_OLD_RUNTIME") && wcscmp(request.uri, L"about:blank") == 0;
+                const long before = childProcesses();
                 request.navigationId = ++lastNavigationId;
                 if (navigationHandler) {
                     ICoreWebView2NavigationStartingEventHandler_Invoke(navigationHandler, &view, &navigationArgs);
                 }
+                if (childProcesses() > before) logText("started-inside-event", L"NavigationStarting");
                 logf_("navigation user=%ld cancel=%ld", request.user, request.cancel, 0, 0);
                 completeNavigation(request.navigationId, !request.cancel || uncancellable, request.uri);
             } else {
+                const long before = childProcesses();
                 if (newWindowHandler) {
                     ICoreWebView2NewWindowRequestedEventHandler_Invoke(newWindowHandler, &view, &newWindowArgs);
                 }
+                if (childProcesses() > before) logText("started-inside-event", L"NewWindowRequested");
                 logf_("new-window user=%ld handled=%ld window=%ld", request.user, request.handled, request.newWindow,
                       0);
             }
@@ -373,11 +399,25 @@ static HRESULT STDMETHODCALLTYPE getSettings(ICoreWebView2* self, ICoreWebView2S
     return S_OK;
 }
 static void logDocumentScripts(void);
-static int playing;
+/* The script plays once, from the first page on. */
+static void startPlaying(void) {
+    static int playing;
+    if (playing) return;
+    playing = 1;
+    loadScript();
+    SetTimer(NULL, 0, 10, playActions);
+}
 static HRESULT STDMETHODCALLTYPE navigateToString(ICoreWebView2* self, LPCWSTR html) {
+    const char* limit = getenv("QUILLBOX_TEST_WEBVIEW2_PAGE_LIMIT");
     (void)self;
     logText("navigate-to-string", html);
     logDocumentScripts();
+    /* The runtime refuses a page over its limit (2 MB) at once. */
+    if (limit && wcslen(html) > (size_t)atol(limit)) {
+        logText("navigate-to-string-refused", NULL);
+        startPlaying();
+        return E_INVALIDARG;
+    }
     /* The page's own load passes the navigation handler first. */
     memset(&request, 0, sizeof request);
     request.uri = L"about:blank";
@@ -386,12 +426,7 @@ static HRESULT STDMETHODCALLTYPE navigateToString(ICoreWebView2* self, LPCWSTR h
         ICoreWebView2NavigationStartingEventHandler_Invoke(navigationHandler, &view, &navigationArgs);
     logf_("page-navigation cancel=%ld", request.cancel, 0, 0, 0);
     completeNavigation(request.navigationId, !request.cancel, L"(the page)");
-    /* The script plays once, from the first page on. */
-    if (!playing) {
-        playing = 1;
-        loadScript();
-        SetTimer(NULL, 0, 10, playActions);
-    }
+    startPlaying();
     return S_OK;
 }
 #define ADD_HANDLER(method, type, variable, name)                                                                \
