@@ -2,7 +2,7 @@
 // does, optionally among windows of its own, and prints what they returned
 // as JSON; the GUI tests answer them with xdotool and look at the windows
 // with the probe meanwhile. Also reports the language the thread locale
-// gives.
+// gives, and holds a file open as another program may.
 #include <windows.h>
 
 #include <cstdio>
@@ -212,6 +212,15 @@ int wmain(int argc, wchar_t** argv) {
         const bool closed = platform::closeRequested(window);
         platform::closeBusyWindow(window);
         print({{"closed", closed}, {"placement", watcher.placement()}});
+        return 0;
+    }
+    if (mode == L"hold" && argc >= 4) {
+        // Holds a file open with no sharing, as another program may, for the
+        // given seconds.
+        HANDLE file = CreateFileW(argv[2], GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        print({{"held", file != INVALID_HANDLE_VALUE}});
+        Sleep(static_cast<DWORD>(_wtoi(argv[3])) * 1000);
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
         return 0;
     }
     if (mode == L"webview") {

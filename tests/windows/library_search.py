@@ -35,8 +35,10 @@ import winetest as w
 
 PROGRAM = os.path.join(w.BUILD, "quillbox-test.exe")
 MARKER = os.path.join(w.TESTS, "quillbox-test-marker-library.dll")
-LOADER_COPY = "quillbox-test.exe.%s.WebView2Loader.dll" % (
-    "x64" if os.environ.get("QUILLBOX_WINDOWS_ARCH", "amd64") == "amd64" else "x86")
+# The program's own copy of the loader: named for the program, the
+# architecture and the loader's hash.
+LOADER_COPY = re.compile(r"quillbox-test\.exe\.%s\.[0-9a-f]{16}\.WebView2Loader\.dll$" % (
+    "x64" if os.environ.get("QUILLBOX_WINDOWS_ARCH", "amd64") == "amd64" else "x86"))
 TITLE = "quillbox setup selector"
 RUNTIME = w.drive_c("Program Files (x86)", "Microsoft", "EdgeWebView", "Application")
 OBJDUMP = "x86_64-w64-mingw32-objdump" if os.environ.get("QUILLBOX_WINDOWS_ARCH", "amd64") == "amd64" \
@@ -104,8 +106,6 @@ try:
     shutil.copy(PROGRAM, app)
     code, out = w.run("cmd", ["/c", "echo", "%TEMP%"])
     temp = out.strip()
-    own_loader = (temp.rstrip("\\") + "\\" + LOADER_COPY).lower()
-    loader_copy = w.drive_c(*temp.split("\\")[1:], LOADER_COPY)
     shutil.copy(os.path.join(w.SOURCE, "tests", "fixtures", "update-sample.json"), servers.root)
     scenarios = {"box": "http://127.0.0.1:%d/update.json" % w.free_port(),
                  "window": servers.http + "/file/update-sample.json"}
@@ -116,6 +116,14 @@ try:
     for scenario, url in scenarios.items():
         names |= {os.path.basename(p.replace("\\", "/")).lower() for p, _ in run(app, cwd, url, scenario)}
     names = {n for n in names if n.endswith(".dll")}
+    # Written by the runs with a window (the newest: an earlier build's
+    # loader may have left a copy of another hash).
+    linux_temp = w.drive_c(*temp.split("\\")[1:])
+    copies = sorted((n for n in os.listdir(linux_temp) if LOADER_COPY.match(n)),
+                    key=lambda n: os.path.getmtime(os.path.join(linux_temp, n)))
+    w.check(copies, "the program wrote its own copy of the loader")
+    own_loader = (temp.rstrip("\\") + "\\" + copies[-1]).lower()
+    loader_copy = os.path.join(linux_temp, copies[-1])
     names.add("libwebview.dll")
     w.check("webview2loader.dll" in names and "crypt32.dll" in names and "bcrypt.dll" in names,
             "%d library names to plant, among them WebView2Loader.dll, CRYPT32.dll and BCRYPT.dll" % len(names))
