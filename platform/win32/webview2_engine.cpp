@@ -265,6 +265,9 @@ constexpr wchar_t kQueueClass[] = L"QuillboxWebViewQueue";
 constexpr UINT kRunQueued = WM_APP + 1;
 // How often creation is tried before the window stays empty for the run.
 constexpr int kCreationAttempts = 3;
+// How often a run recovers from a failed browser or render process; after
+// that the window stays empty.
+constexpr int kRecoveries = 3;
 
 class WebView2Engine : public WebViewEngine {
 public:
@@ -315,7 +318,9 @@ private:
         void* context;
     };
 
-    void execute(const std::string& script) { view_->ExecuteScript(wideFrom(script).c_str(), nullptr); }
+    void execute(const std::string& script) {
+        if (view_) view_->ExecuteScript(wideFrom(script).c_str(), nullptr);
+    }
     void queue(std::function<void()> work) {
         queued_.push_back(std::move(work));
         PostMessageW(queue_, kRunQueued, 0, 0);
@@ -354,6 +359,7 @@ private:
         queue([opener = opener_, address] { opener(address); });
     }
     void navigatePage() {
+        if (!view_ || page_.empty()) return;
         pageLoads_ = 1;
         // Refused (a page over 2 MB), the load never starts: the lock must not
         // let the next navigation through in its place.
@@ -363,10 +369,21 @@ private:
     HRESULT onNavigation(ICoreWebView2NavigationStartingEventArgs* args);
     HRESULT onNavigationCompleted(ICoreWebView2NavigationCompletedEventArgs* args);
     HRESULT onNewWindow(ICoreWebView2NewWindowRequestedEventArgs* args);
-    bool configure(bool debug);
+    HRESULT onProcessFailed(ICoreWebView2ProcessFailedEventArgs* args);
+    bool createView();
+    bool configure();
+    void closeView();
+    void recreateView();
 
     HWND container_ = nullptr;
     HWND queue_ = nullptr;
+    CreateEnvironmentFn create_ = nullptr;
+    std::wstring userData_;
+    bool debug_ = false;
+    int recoveries_ = 0;
+    // Counts the views made, so that a completion from a view that has gone
+    // counts for nothing.
+    unsigned viewNumber_ = 0;
     ICoreWebView2Controller* controller_ = nullptr;
     ICoreWebView2* view_ = nullptr;
     std::map<std::string, Binding> bindings_;
@@ -396,6 +413,7 @@ LRESULT CALLBACK WebView2Engine::queueProcedure(HWND window, UINT message, WPARA
 }
 
 void WebView2Engine::updateDocumentScript() {
+    if (!view_) return;
     if (!documentScriptId_.empty()) {
         view_->RemoveScriptToExecuteOnDocumentCreated(documentScriptId_.c_str());
         documentScriptId_.clear();
@@ -406,7 +424,7 @@ void WebView2Engine::updateDocumentScript() {
     addDocumentScript(documentBindScript(names), [this, number](LPCWSTR id) {
         if (number == documentScripts_) {
             documentScriptId_ = id;
-        } else {
+        } else if (view_) {
             view_->RemoveScriptToExecuteOnDocumentCreated(id);
         }
     });
@@ -417,7 +435,8 @@ bool WebView2Engine::addDocumentScript(const std::string& script, std::function<
         wideFrom(script).c_str(),
         make<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
             IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
-            std::function<HRESULT(HRESULT, LPCWSTR)>([this, added](HRESULT result, LPCWSTR id) {
+            std::function<HRESULT(HRESULT, LPCWSTR)>([this, added, view = viewNumber_](HRESULT result, LPCWSTR id) {
+                if (view != viewNumber_) return S_OK;
                 if (SUCCEEDED(result) && id) added(id);
                 --scriptsOnTheirWay_;
                 navigateWhenScriptsReady();
@@ -479,7 +498,53 @@ HRESULT WebView2Engine::onNewWindow(ICoreWebView2NewWindowRequestedEventArgs* ar
     return S_OK;
 }
 
-bool WebView2Engine::configure(bool debug) {
+// A render process that exits or hangs leaves an error page or a dead page:
+// the page is set again. A browser process that exits takes the view with
+// it: a new one is made, with the bindings, and shows the page. Neither runs
+// inside the handler, and a run recovers only so often.
+HRESULT WebView2Engine::onProcessFailed(ICoreWebView2ProcessFailedEventArgs* args) {
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+    if (FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
+    const bool browser = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
+    if (!browser && kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED &&
+        kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE) {
+        return S_OK;  // the runtime recovers from the others itself
+    }
+    if (recoveries_ == kRecoveries) {
+        queue([this] { closeView(); });
+        return S_OK;
+    }
+    ++recoveries_;
+    queue([this, browser] {
+        if (browser) {
+            recreateView();
+        } else {
+            navigatePage();
+        }
+    });
+    return S_OK;
+}
+
+void WebView2Engine::closeView() {
+    if (controller_) controller_->Close();
+    release(view_);
+    release(controller_);
+    ++viewNumber_;
+    scriptsOnTheirWay_ = 0;
+    documentScriptId_.clear();
+}
+
+void WebView2Engine::recreateView() {
+    closeView();
+    if (!createView()) return;
+    updateDocumentScript();
+    pageWaiting_ = !page_.empty();
+    navigateWhenScriptsReady();
+    if (GetActiveWindow() == GetAncestor(container_, GA_ROOT)) focus();
+}
+
+bool WebView2Engine::configure() {
+    const bool debug = debug_;
     ICoreWebView2Settings* settings = nullptr;
     if (FAILED(view_->get_Settings(&settings)) || !settings) return false;
     const bool set = SUCCEEDED(settings->put_AreDevToolsEnabled(debug ? TRUE : FALSE)) &&
@@ -510,7 +575,10 @@ bool WebView2Engine::configure(bool debug) {
             [this](ICoreWebView2NavigationCompletedEventArgs* args) { return onNavigationCompleted(args); }) &&
         addHandler<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2NewWindowRequestedEventArgs>(
             view_, &ICoreWebView2::add_NewWindowRequested, IID_ICoreWebView2NewWindowRequestedEventHandler,
-            [this](ICoreWebView2NewWindowRequestedEventArgs* args) { return onNewWindow(args); });
+            [this](ICoreWebView2NewWindowRequestedEventArgs* args) { return onNewWindow(args); }) &&
+        addHandler<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2ProcessFailedEventArgs>(
+            view_, &ICoreWebView2::add_ProcessFailed, IID_ICoreWebView2ProcessFailedEventHandler,
+            [this](ICoreWebView2ProcessFailedEventArgs* args) { return onProcessFailed(args); });
     if (!handled) return false;
 
     // Kept for the life of the view: its id is never needed.
@@ -579,10 +647,10 @@ ICoreWebView2Controller* createController(CreateEnvironmentFn create, const std:
 
 bool WebView2Engine::start(HWND container, bool debug) {
     static const HMODULE loader = loadCarriedLoader();
-    auto create = loader ? reinterpret_cast<CreateEnvironmentFn>(reinterpret_cast<void*>(
-                               GetProcAddress(loader, "CreateCoreWebView2EnvironmentWithOptions")))
-                         : nullptr;
-    if (!create) return false;
+    create_ = loader ? reinterpret_cast<CreateEnvironmentFn>(
+                           reinterpret_cast<void*>(GetProcAddress(loader, "CreateCoreWebView2EnvironmentWithOptions")))
+                     : nullptr;
+    if (!create_) return false;
 
     static const bool registered = [] {
         WNDCLASSEXW windowClass = {};
@@ -596,6 +664,7 @@ bool WebView2Engine::start(HWND container, bool debug) {
     queue_ = CreateWindowExW(0, kQueueClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, programInstance(), this);
     if (!queue_) return false;
     container_ = container;
+    debug_ = debug;
 
     // The user data folder: the roaming application-data folder joined with
     // the program's file name.
@@ -604,29 +673,8 @@ bool WebView2Engine::start(HWND container, bool debug) {
     if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData)) || program.empty()) {
         return false;
     }
-    const std::wstring userData = std::wstring(appData) + L"\\" + program;
-
-    // The window keeps being served while the runtime starts; a close
-    // request ends the wait.
-    WindowState* top = windowState(GetAncestor(container, GA_ROOT));
-    // WebView2 asks for creation to be tried again, from a new environment,
-    // when it fails for any reason but ERROR_INVALID_STATE (or E_ABORT, a
-    // creation given up): a runtime that is being updated, or the browser
-    // process of a run that just ended.
-    ICoreWebView2Controller* made = nullptr;
-    for (int attempt = 0; attempt < kCreationAttempts && !made && !(top && top->closeRequested); ++attempt) {
-        HRESULT outcome = E_FAIL;
-        made = createController(create, userData, container, top, outcome);
-        if (outcome == HRESULT_FROM_WIN32(ERROR_INVALID_STATE) || outcome == E_ABORT) break;
-    }
-    if (!made) return false;
-    controller_ = made;
-    if (FAILED(controller_->get_CoreWebView2(&view_)) || !view_) return false;
-
-    RECT client;
-    GetClientRect(container, &client);
-    if (FAILED(controller_->put_Bounds(client))) return false;
-    if (!configure(debug)) return false;
+    userData_ = std::wstring(appData) + L"\\" + program;
+    if (!createView()) return false;
 
     // The container keeps the browser at its client size.
     WindowState* state = windowState(container);
@@ -636,7 +684,7 @@ bool WebView2Engine::start(HWND container, bool debug) {
         };
         state->resizedContext = this;
     }
-    if (top) {
+    if (WindowState* top = windowState(GetAncestor(container, GA_ROOT))) {
         top->activated = [](void* context) { static_cast<WebView2Engine*>(context)->focus(); };
         top->moved = [](void* context) { static_cast<WebView2Engine*>(context)->moved(); };
         top->viewContext = this;
@@ -644,6 +692,29 @@ bool WebView2Engine::start(HWND container, bool debug) {
     // The window is already active: the page takes the keys at once.
     if (GetActiveWindow() == GetAncestor(container, GA_ROOT)) focus();
     return true;
+}
+
+// A controller and its view in the container, at its size, configured and
+// with the bridge. The window keeps being served while the runtime starts;
+// a close request ends the wait.
+bool WebView2Engine::createView() {
+    WindowState* top = windowState(GetAncestor(container_, GA_ROOT));
+    // WebView2 asks for creation to be tried again, from a new environment,
+    // when it fails for any reason but ERROR_INVALID_STATE (or E_ABORT, a
+    // creation given up): a runtime that is being updated, or the browser
+    // process of a run that just ended.
+    ICoreWebView2Controller* made = nullptr;
+    for (int attempt = 0; attempt < kCreationAttempts && !made && !(top && top->closeRequested); ++attempt) {
+        HRESULT outcome = E_FAIL;
+        made = createController(create_, userData_, container_, top, outcome);
+        if (outcome == HRESULT_FROM_WIN32(ERROR_INVALID_STATE) || outcome == E_ABORT) break;
+    }
+    if (!made) return false;
+    controller_ = made;
+    if (FAILED(controller_->get_CoreWebView2(&view_)) || !view_) return false;
+    RECT client;
+    GetClientRect(container_, &client);
+    return SUCCEEDED(controller_->put_Bounds(client)) && configure();
 }
 
 }  // namespace
