@@ -243,8 +243,8 @@ try:
             % texts(log, "move-focus"))
     w.check(sorted(texts(log, "handler")) ==
             ["NavigationCompleted", "NavigationStarting", "NewWindowRequested", "PermissionRequested",
-             "WebMessageReceived"],
-            "handlers for messages, navigations and their ends, new windows and permissions")
+             "ProcessFailed", "WebMessageReceived"],
+            "handlers for messages, navigations and their ends, new windows, permissions and failed processes")
     kinds = [k for k, _ in log]
     scripts = texts(log, "document-script-text")
     w.check(scripts and "window.__webview__ = new Webview()" in scripts[0],
@@ -381,6 +381,36 @@ try:
         w.check(texts(log, "document") == expected,
                 "%s runtime: the documents shown are %s (%s)" % ("an old" if old else "a new", expected,
                                                                   texts(log, "document")))
+
+    # ---- failed processes ------------------------------------------------------
+    # A render process that exits (the runtime shows its error page) or hangs:
+    # the page is set again.
+    for failure in ("render", "hang"):
+        log = run(PROGRAM, folder, ["fail " + failure, "sleep 1000"], url=url)
+        kinds = [k for k, _ in log]
+        after = kinds[kinds.index("process-failed"):]
+        w.check("navigate-to-string" in after and texts(log, "document")[-1] == "(the page)",
+                "a render process that %s: the page is set again (%s)"
+                % ("exits" if failure == "render" else "hangs", texts(log, "document")))
+    # The browser process exits: a new view, with the bridge and the bound
+    # names ready before the page is set again.
+    log = run(PROGRAM, folder, ["fail browser", "sleep 1500"], url=url)
+    kinds = [k for k, _ in log]
+    after = log[kinds.index("process-failed"):]
+    after_kinds = [k for k, _ in after]
+    w.check(kinds.count("controller-created") == 2 and "navigate-to-string" in after_kinds,
+            "a browser process that exits: a new view is made and the page set in it (%s)"
+            % [k for k in kinds if k.startswith(("controller", "navigate", "process"))])
+    w.check(texts(after, "document-scripts")[-1:] == ["ready=2 waiting=0"] and
+            texts(log, "document")[-1] == "(the page)",
+            "the new view has the bridge and the bound names before its page: %s" % texts(after, "document-scripts"))
+    # Only so often: after three recoveries the window stays empty and still
+    # closes normally.
+    log = run(PROGRAM, folder, ["fail browser", "sleep 1500"] * 4 + ["fail render", "sleep 500"], url=url)
+    kinds = [k for k, _ in log]
+    w.check(kinds.count("controller-created") == 4 and kinds.count("navigate-to-string") == 4,
+            "four browser failures: three recoveries, then no more (%s)"
+            % [k for k in kinds if k.startswith(("controller", "navigate", "process"))])
 
     # A page the runtime refuses (over 2 MB) leaves no load pending that the
     # next navigation could take the place of.

@@ -14,6 +14,9 @@
  *       resize <width> <height>  resizes the container the view is in
  *       move <left> <top>        moves the top-level window
  *       close                    a close request to the top-level window
+ *       fail <render|hang|browser>  the render process exits or hangs, or the
+ *                                browser process exits, which closes the view
+ *                                (its calls then fail) until a new one is made
  *   - with QUILLBOX_TEST_WEBVIEW2_FAIL set to "environment" or "controller",
  *     fails that step as a missing or broken runtime does (the controller
  *     as often and with the HRESULT completeController says);
@@ -133,6 +136,10 @@ static ICoreWebView2NavigationStartingEventHandler* navigationHandler;
 static ICoreWebView2NewWindowRequestedEventHandler* newWindowHandler;
 static ICoreWebView2PermissionRequestedEventHandler* permissionHandler;
 static ICoreWebView2NavigationCompletedEventHandler* completedHandler;
+static ICoreWebView2ProcessFailedEventHandler* failedHandler;
+/* The browser process has gone: the view's calls fail. */
+static int dead;
+#define DEAD_VIEW HRESULT_FROM_WIN32(ERROR_INVALID_STATE)
 static HWND parentWindow;
 
 /* ---- settings ---------------------------------------------------------- */
@@ -241,6 +248,17 @@ static ICoreWebView2NavigationCompletedEventArgsVtbl completedArgsVtbl = {
     UNKNOWN_ENTRIES(ICoreWebView2NavigationCompletedEventArgsVtbl), .get_IsSuccess = getSuccess,
     .get_WebErrorStatus = getErrorStatus, .get_NavigationId = getCompletedId};
 static ICoreWebView2NavigationCompletedEventArgs completedArgs = {&completedArgsVtbl};
+
+static COREWEBVIEW2_PROCESS_FAILED_KIND failedKind;
+static HRESULT STDMETHODCALLTYPE getFailedKind(ICoreWebView2ProcessFailedEventArgs* self,
+                                               COREWEBVIEW2_PROCESS_FAILED_KIND* kind) {
+    (void)self;
+    *kind = failedKind;
+    return S_OK;
+}
+static ICoreWebView2ProcessFailedEventArgsVtbl failedArgsVtbl = {
+    UNKNOWN_ENTRIES(ICoreWebView2ProcessFailedEventArgsVtbl), .get_ProcessFailedKind = getFailedKind};
+static ICoreWebView2ProcessFailedEventArgs failedArgs = {&failedArgsVtbl};
 
 static void CALLBACK tellCompletions(HWND window, UINT message, UINT_PTR timer, DWORD time);
 /* A navigation has ended: what the view shows now, and the event later. */
@@ -380,6 +398,17 @@ static void play(void) {
                          SWP_NOSIZE | SWP_NOZORDER);
         } else if (wcscmp(action, L"close") == 0) {
             PostMessageW(GetAncestor(parentWindow, GA_ROOT), WM_CLOSE, 0, 0);
+        } else if (wcsncmp(action, L"fail ", 5) == 0) {
+            failedKind = wcscmp(argument, L"browser") == 0 ? COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED
+                         : wcscmp(argument, L"hang") == 0 ? COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE
+                                                          : COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED;
+            logText("process-failed", argument);
+            if (failedKind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
+                dead = 1;
+            } else if (failedKind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) {
+                logText("document", L"(error page)");
+            }
+            if (failedHandler) ICoreWebView2ProcessFailedEventHandler_Invoke(failedHandler, &view, &failedArgs);
         }
     }
     logText("script-done", NULL);
@@ -410,6 +439,7 @@ static void startPlaying(void) {
 static HRESULT STDMETHODCALLTYPE navigateToString(ICoreWebView2* self, LPCWSTR html) {
     const char* limit = getenv("QUILLBOX_TEST_WEBVIEW2_PAGE_LIMIT");
     (void)self;
+    if (dead) return DEAD_VIEW;
     logText("navigate-to-string", html);
     logDocumentScripts();
     /* The runtime refuses a page over its limit (2 MB) at once. */
@@ -443,6 +473,7 @@ ADD_HANDLER(addNewWindow, ICoreWebView2NewWindowRequestedEventHandler, newWindow
 ADD_HANDLER(addPermission, ICoreWebView2PermissionRequestedEventHandler, permissionHandler, "PermissionRequested")
 ADD_HANDLER(addMessage, ICoreWebView2WebMessageReceivedEventHandler, messageHandler, "WebMessageReceived")
 ADD_HANDLER(addCompleted, ICoreWebView2NavigationCompletedEventHandler, completedHandler, "NavigationCompleted")
+ADD_HANDLER(addProcessFailed, ICoreWebView2ProcessFailedEventHandler, failedHandler, "ProcessFailed")
 
 static void CALLBACK tellCompletions(HWND window, UINT message, UINT_PTR timer, DWORD time) {
     int i;
@@ -487,6 +518,7 @@ static HRESULT STDMETHODCALLTYPE addScript(ICoreWebView2* self, LPCWSTR script,
                                            ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* done) {
     wchar_t id[32];
     (void)self;
+    if (dead) return DEAD_VIEW;
     if (scriptNumber == MAX_SCRIPTS) return E_OUTOFMEMORY;
     swprintf(id, 32, L"script-%d", ++scriptNumber);
     logText("document-script", id);
@@ -521,6 +553,7 @@ static void logDocumentScripts(void) {
 static HRESULT STDMETHODCALLTYPE executeScript(ICoreWebView2* self, LPCWSTR script,
                                                ICoreWebView2ExecuteScriptCompletedHandler* done) {
     (void)self;
+    if (dead) return DEAD_VIEW;
     logText("execute", script);
     if (done) ICoreWebView2ExecuteScriptCompletedHandler_Invoke(done, S_OK, L"null");
     return S_OK;
@@ -537,6 +570,7 @@ static ICoreWebView2Vtbl viewVtbl = {
     .NavigateToString = navigateToString,
     .add_NavigationStarting = addNavigationStarting,
     .add_NavigationCompleted = addCompleted,
+    .add_ProcessFailed = addProcessFailed,
     .add_PermissionRequested = addPermission,
     .AddScriptToExecuteOnDocumentCreated = addScript,
     .RemoveScriptToExecuteOnDocumentCreated = removeScript,
@@ -576,7 +610,14 @@ static HRESULT STDMETHODCALLTYPE parentMoved(ICoreWebView2Controller* self) {
     logf_("parent-moved %ld %ld", frame.left, frame.top, 0, 0);
     return S_OK;
 }
+static HRESULT STDMETHODCALLTYPE closeController(ICoreWebView2Controller* self) {
+    (void)self;
+    logText("controller-closed", NULL);
+    dead = 1;
+    return S_OK;
+}
 static ICoreWebView2ControllerVtbl controllerVtbl = {UNKNOWN_ENTRIES(ICoreWebView2ControllerVtbl),
+                                                     .Close = closeController,
                                                      .put_IsVisible = putVisible,
                                                      .put_Bounds = putBounds,
                                                      .get_CoreWebView2 = getCoreWebView2,
@@ -603,6 +644,12 @@ static void CALLBACK completeController(HWND window, UINT message, UINT_PTR time
     (void)window, (void)message, (void)time;
     KillTimer(NULL, timer);
     logText(fail ? "controller-failed" : "controller-created", NULL);
+    if (!fail) {
+        /* A new view: alive, with no document scripts of the old one. */
+        int i;
+        dead = 0;
+        for (i = 1; i <= scriptNumber; ++i) scriptRemoved[i] = 1;
+    }
     ICoreWebView2CreateCoreWebView2ControllerCompletedHandler_Invoke(controllerDone, fail ? failure : S_OK,
                                                                      fail ? NULL : &controller);
     ICoreWebView2CreateCoreWebView2ControllerCompletedHandler_Release(controllerDone);
