@@ -227,15 +227,19 @@ Made<Interface> make(const IID& iid, std::function<HRESULT(Args...)> function) {
 }
 
 // Adds a handler of a view's event through add (one of its add_... methods)
-// that calls on with the event's arguments. The registration lasts as long
-// as the view, so its token is not kept.
-template <typename HandlerInterface, typename EventArgs, typename Add>
-bool addHandler(ICoreWebView2* view, Add add, const IID& iid, std::function<HRESULT(EventArgs*)> on) {
+// that calls on with the event's arguments, and keeps in removers what
+// takes it off again through remove (the matching remove_... method).
+template <typename HandlerInterface, typename EventArgs, typename Add, typename Remove>
+bool addHandler(ICoreWebView2* view, Add add, Remove remove, const IID& iid, std::function<HRESULT(EventArgs*)> on,
+                std::vector<std::function<void()>>& removers) {
     EventRegistrationToken token;
-    return SUCCEEDED(
+    const HRESULT added =
         (view->*add)(make<HandlerInterface>(iid, std::function<HRESULT(ICoreWebView2*, EventArgs*)>(
                                                      [on](ICoreWebView2*, EventArgs* args) { return on(args); })),
-                     &token));
+                     &token);
+    if (FAILED(added)) return false;
+    removers.push_back([view, remove, token] { (view->*remove)(token); });
+    return true;
 }
 
 // The address of a navigation or a new window that the user started, for
@@ -272,14 +276,15 @@ constexpr int kRecoveries = 3;
 class WebView2Engine : public WebViewEngine {
 public:
     ~WebView2Engine() override {
-        // The view lives until the process ends, like the window it is in;
-        // only the engine's own window goes, and the windows forget it.
+        // The windows forget the engine, its own window goes, and the view
+        // is closed with nothing left that points back at the engine.
         if (queue_) DestroyWindow(queue_);
         if (WindowState* state = container_ ? windowState(container_) : nullptr) state->resized = nullptr;
         if (WindowState* top = container_ ? windowState(GetAncestor(container_, GA_ROOT)) : nullptr) {
             top->activated = nullptr;
             top->moved = nullptr;
         }
+        closeView();
     }
 
     bool start(HWND container, bool debug);
@@ -387,6 +392,7 @@ private:
     ICoreWebView2Controller* controller_ = nullptr;
     ICoreWebView2* view_ = nullptr;
     std::map<std::string, Binding> bindings_;
+    std::vector<std::function<void()>> removers_;  // take the view's handlers off
     std::deque<std::function<void()>> queued_;
     // The script that defines the bound names in each new document: its id
     // once WebView2 has given it, and how many were added in all, so that an
@@ -525,7 +531,12 @@ HRESULT WebView2Engine::onProcessFailed(ICoreWebView2ProcessFailedEventArgs* arg
     return S_OK;
 }
 
+// The handlers go first (they point at the engine), then the controller
+// closes the view, and the references go, the view's before the
+// controller's.
 void WebView2Engine::closeView() {
+    for (const auto& remove : removers_) remove();
+    removers_.clear();
     if (controller_) controller_->Close();
     release(view_);
     release(controller_);
@@ -556,29 +567,37 @@ bool WebView2Engine::configure() {
 
     const bool handled =
         addHandler<ICoreWebView2PermissionRequestedEventHandler, ICoreWebView2PermissionRequestedEventArgs>(
-            view_, &ICoreWebView2::add_PermissionRequested, IID_ICoreWebView2PermissionRequestedEventHandler,
+            view_, &ICoreWebView2::add_PermissionRequested, &ICoreWebView2::remove_PermissionRequested,
+            IID_ICoreWebView2PermissionRequestedEventHandler,
             [](ICoreWebView2PermissionRequestedEventArgs* args) {
                 COREWEBVIEW2_PERMISSION_KIND kind;
                 if (SUCCEEDED(args->get_PermissionKind(&kind)) && kind == COREWEBVIEW2_PERMISSION_KIND_CLIPBOARD_READ) {
                     args->put_State(COREWEBVIEW2_PERMISSION_STATE_ALLOW);
                 }
                 return S_OK;
-            }) &&
+            },
+            removers_) &&
         addHandler<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2WebMessageReceivedEventArgs>(
-            view_, &ICoreWebView2::add_WebMessageReceived, IID_ICoreWebView2WebMessageReceivedEventHandler,
-            [this](ICoreWebView2WebMessageReceivedEventArgs* args) { return onMessage(args); }) &&
+            view_, &ICoreWebView2::add_WebMessageReceived, &ICoreWebView2::remove_WebMessageReceived,
+            IID_ICoreWebView2WebMessageReceivedEventHandler,
+            [this](ICoreWebView2WebMessageReceivedEventArgs* args) { return onMessage(args); }, removers_) &&
         addHandler<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2NavigationStartingEventArgs>(
-            view_, &ICoreWebView2::add_NavigationStarting, IID_ICoreWebView2NavigationStartingEventHandler,
-            [this](ICoreWebView2NavigationStartingEventArgs* args) { return onNavigation(args); }) &&
+            view_, &ICoreWebView2::add_NavigationStarting, &ICoreWebView2::remove_NavigationStarting,
+            IID_ICoreWebView2NavigationStartingEventHandler,
+            [this](ICoreWebView2NavigationStartingEventArgs* args) { return onNavigation(args); }, removers_) &&
         addHandler<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2NavigationCompletedEventArgs>(
-            view_, &ICoreWebView2::add_NavigationCompleted, IID_ICoreWebView2NavigationCompletedEventHandler,
-            [this](ICoreWebView2NavigationCompletedEventArgs* args) { return onNavigationCompleted(args); }) &&
+            view_, &ICoreWebView2::add_NavigationCompleted, &ICoreWebView2::remove_NavigationCompleted,
+            IID_ICoreWebView2NavigationCompletedEventHandler,
+            [this](ICoreWebView2NavigationCompletedEventArgs* args) { return onNavigationCompleted(args); },
+            removers_) &&
         addHandler<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2NewWindowRequestedEventArgs>(
-            view_, &ICoreWebView2::add_NewWindowRequested, IID_ICoreWebView2NewWindowRequestedEventHandler,
-            [this](ICoreWebView2NewWindowRequestedEventArgs* args) { return onNewWindow(args); }) &&
+            view_, &ICoreWebView2::add_NewWindowRequested, &ICoreWebView2::remove_NewWindowRequested,
+            IID_ICoreWebView2NewWindowRequestedEventHandler,
+            [this](ICoreWebView2NewWindowRequestedEventArgs* args) { return onNewWindow(args); }, removers_) &&
         addHandler<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2ProcessFailedEventArgs>(
-            view_, &ICoreWebView2::add_ProcessFailed, IID_ICoreWebView2ProcessFailedEventHandler,
-            [this](ICoreWebView2ProcessFailedEventArgs* args) { return onProcessFailed(args); });
+            view_, &ICoreWebView2::add_ProcessFailed, &ICoreWebView2::remove_ProcessFailed,
+            IID_ICoreWebView2ProcessFailedEventHandler,
+            [this](ICoreWebView2ProcessFailedEventArgs* args) { return onProcessFailed(args); }, removers_);
     if (!handled) return false;
 
     // Kept for the life of the view: its id is never needed.
