@@ -278,6 +278,15 @@ try:
     w.check(texts(log, "new-window") == ["user=1 handled=1 window=0", "user=0 handled=1 window=0"],
             "a new window opens nothing")
     w.check("dev-tools-opened" not in kinds, "no developer tools")
+    # Teardown when the window has closed: every handler taken off, the view
+    # closed, and every reference the host took given back exactly once.
+    w.check(sorted(texts(log, "handler-removed")) == sorted(texts(log, "handler")),
+            "at the end every handler is removed: %s" % texts(log, "handler-removed"))
+    w.check(kinds.index("controller-closed") > max(i for i, k in enumerate(kinds) if k == "handler-removed"),
+            "then the controller is closed")
+    w.check(texts(log, "references")[-1:] == ["0 0 0 0"] and "over-released" not in kinds,
+            "every reference to the environment, the controller, the view and the settings is released exactly "
+            "once: %s" % texts(log, "references")[-3:])
     w.check(not texts(log, "started-inside-event"),
             "the shell opens links after the runtime's event handler has returned, never inside it: %s"
             % texts(log, "started-inside-event"))
@@ -408,6 +417,8 @@ try:
     # closes normally.
     log = run(PROGRAM, folder, ["fail browser", "sleep 1500"] * 4 + ["fail render", "sleep 500"], url=url)
     kinds = [k for k, _ in log]
+    w.check(texts(log, "references")[-1:] == ["0 0 0 0"] and "over-released" not in kinds,
+            "after recoveries, every reference is released exactly once: %s" % texts(log, "references")[-3:])
     w.check(kinds.count("controller-created") == 4 and kinds.count("navigate-to-string") == 4,
             "four browser failures: three recoveries, then no more (%s)"
             % [k for k in kinds if k.startswith(("controller", "navigate", "process"))])

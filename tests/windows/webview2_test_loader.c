@@ -30,8 +30,9 @@
  * Every navigation ends with NavigationCompleted (a cancelled one as a
  * failure), later, as a message, in the order the navigations started; the
  * log's "document" records what the view shows after each.
- * Every object is a single static one; the host never releases the last
- * reference of any before the process ends. Document scripts complete
+ * Every object is a single static one; the references the host holds to
+ * those it gets are counted (see countReference), and its handlers are
+ * released when it removes them. Document scripts complete
  * later, as the runtime's do: see addScript. */
 #define COBJMACROS
 #include <windows.h>
@@ -93,17 +94,39 @@ static const char* failing(void) {
 
 /* ---- shared IUnknown ------------------------------------------------------ */
 
+/* The references the host holds to the objects it gets (the environment,
+ * the controller, the view, the settings), counted as COM counts them: each
+ * change is logged as "references", and a count below zero as
+ * "over-released". An out parameter is referenced for the host. */
+static void* counted[4];
+static long references[4];
+
+static long* referencesOf(void* self) {
+    int i;
+    for (i = 0; i < 4; ++i) {
+        if (counted[i] == self) return &references[i];
+    }
+    return NULL;
+}
+static void countReference(void* self, long change) {
+    long* count = referencesOf(self);
+    if (!count) return;
+    *count += change;
+    if (*count < 0) logText("over-released", NULL);
+    logf_("references %ld %ld %ld %ld", references[0], references[1], references[2], references[3]);
+}
 static HRESULT STDMETHODCALLTYPE queryInterface(void* self, REFIID riid, void** object) {
     (void)riid;
     *object = self;
+    countReference(self, 1);
     return S_OK;
 }
 static ULONG STDMETHODCALLTYPE addRef(void* self) {
-    (void)self;
+    countReference(self, 1);
     return 2;
 }
 static ULONG STDMETHODCALLTYPE release(void* self) {
-    (void)self;
+    countReference(self, -1);
     return 1;
 }
 /* A shared function in a slot of another interface's table. */
@@ -425,6 +448,7 @@ static void CALLBACK playActions(HWND window, UINT message, UINT_PTR timer, DWOR
 static HRESULT STDMETHODCALLTYPE getSettings(ICoreWebView2* self, ICoreWebView2Settings** out) {
     (void)self;
     *out = &settings;
+    countReference(&settings, 1);
     return S_OK;
 }
 static void logDocumentScripts(void);
@@ -459,13 +483,26 @@ static HRESULT STDMETHODCALLTYPE navigateToString(ICoreWebView2* self, LPCWSTR h
     startPlaying();
     return S_OK;
 }
+/* A handler is kept, as the runtime keeps it, until it is removed by its
+ * token; removing it releases it. */
 #define ADD_HANDLER(method, type, variable, name)                                                                \
     static HRESULT STDMETHODCALLTYPE method(ICoreWebView2* self, type* handler, EventRegistrationToken* token) { \
         (void)self;                                                                                              \
+        if (dead) return DEAD_VIEW;                                                                              \
+        if (variable) variable->lpVtbl->Release(variable);                                                       \
         variable = handler;                                                                                      \
-        handler->lpVtbl->AddRef(handler); /* kept, as the runtime keeps it */                                    \
-        token->value = 1;                                                                                        \
+        handler->lpVtbl->AddRef(handler);                                                                        \
+        token->value = (INT64)(INT_PTR)handler;                                                                  \
         logText("handler " name, NULL);                                                                          \
+        return S_OK;                                                                                             \
+    }                                                                                                            \
+    static HRESULT STDMETHODCALLTYPE remove_##method(ICoreWebView2* self, EventRegistrationToken token) {        \
+        (void)self;                                                                                              \
+        if (variable && token.value == (INT64)(INT_PTR)variable) {                                               \
+            variable->lpVtbl->Release(variable);                                                                 \
+            variable = NULL;                                                                                     \
+            logText("handler-removed " name, NULL);                                                              \
+        }                                                                                                        \
         return S_OK;                                                                                             \
     }
 ADD_HANDLER(addNavigationStarting, ICoreWebView2NavigationStartingEventHandler, navigationHandler, "NavigationStarting")
@@ -569,14 +606,20 @@ static ICoreWebView2Vtbl viewVtbl = {
     .get_Settings = getSettings,
     .NavigateToString = navigateToString,
     .add_NavigationStarting = addNavigationStarting,
+    .remove_NavigationStarting = remove_addNavigationStarting,
     .add_NavigationCompleted = addCompleted,
+    .remove_NavigationCompleted = remove_addCompleted,
     .add_ProcessFailed = addProcessFailed,
+    .remove_ProcessFailed = remove_addProcessFailed,
     .add_PermissionRequested = addPermission,
+    .remove_PermissionRequested = remove_addPermission,
     .AddScriptToExecuteOnDocumentCreated = addScript,
     .RemoveScriptToExecuteOnDocumentCreated = removeScript,
     .ExecuteScript = executeScript,
     .add_WebMessageReceived = addMessage,
+    .remove_WebMessageReceived = remove_addMessage,
     .add_NewWindowRequested = addNewWindow,
+    .remove_NewWindowRequested = remove_addNewWindow,
     .OpenDevToolsWindow = openDevTools,
 };
 static ICoreWebView2 view = {&viewVtbl};
@@ -596,6 +639,7 @@ static HRESULT STDMETHODCALLTYPE putBounds(ICoreWebView2Controller* self, RECT b
 static HRESULT STDMETHODCALLTYPE getCoreWebView2(ICoreWebView2Controller* self, ICoreWebView2** out) {
     (void)self;
     *out = &view;
+    countReference(&view, 1);
     return S_OK;
 }
 static HRESULT STDMETHODCALLTYPE moveFocus(ICoreWebView2Controller* self, COREWEBVIEW2_MOVE_FOCUS_REASON reason) {
@@ -691,6 +735,10 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE
     logText("user-data-folder", userDataFolder ? userDataFolder : L"(none)");
     logText("options", options ? L"given" : L"(none)");
     logText("browser-arguments", n > 0 && n < 32768 ? arguments : L"(unset)");
+    counted[0] = &environment;
+    counted[1] = &controller;
+    counted[2] = &view;
+    counted[3] = &settings;
     /* No runtime: the loader's own answer when it finds none. */
     if (strcmp(failing(), "environment") == 0) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     environmentDone = done;
