@@ -211,6 +211,8 @@ try:
         "navigate 1 file:///C:/windows/system32/cmd.exe",
         "newwindow 1 https://example.invalid/new-window",
         "newwindow 0 https://example.invalid/popup",
+        # A file dropped on the view arrives as a new-window request.
+        "newwindow 1 file:///C:/users/someone/Downloads/dropped-setup.exe",
         "resize 640 480",
         "move 40 30",
         "sleep 2000",
@@ -275,8 +277,9 @@ try:
             "clipboard reading granted, any other permission left to the browser")
     w.check(texts(log, "navigation") == ["user=1 cancel=1", "user=0 cancel=1", "user=1 cancel=1"],
             "every navigation after the page is refused")
-    w.check(texts(log, "new-window") == ["user=1 handled=1 window=0", "user=0 handled=1 window=0"],
-            "a new window opens nothing")
+    w.check(texts(log, "new-window") == ["user=1 handled=1 window=0", "user=0 handled=1 window=0",
+                                         "user=1 handled=1 window=0"],
+            "a new window, and a dropped file, open nothing")
     w.check("dev-tools-opened" not in kinds, "no developer tools")
     # Teardown when the window has closed: every handler taken off, the view
     # closed, and every reference the host took given back exactly once.
@@ -301,7 +304,7 @@ try:
         time.sleep(0.2)
     for address in wanted:
         w.check(address in opened, "%s went to the default browser" % address)
-    for address in ("by-script", "cmd.exe", "popup", "bad-id"):
+    for address in ("by-script", "cmd.exe", "popup", "bad-id", "dropped-setup.exe"):
         w.check(address not in opened, "nothing the user did not activate, nor a file, is opened: %s" % address)
 
     # The page side of the bridge, as the host installs it, run in Node.

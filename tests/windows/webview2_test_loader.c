@@ -587,12 +587,34 @@ static void logDocumentScripts(void) {
     }
     logf_("document-scripts ready=%ld waiting=%ld", ready, waiting, 0, 0);
 }
+/* Scripts run later, and their completions come after, in order. */
+#define MAX_EXECUTED 256
+static ICoreWebView2ExecuteScriptCompletedHandler* executed[MAX_EXECUTED];
+static int executedCount;
+static void CALLBACK completeExecuted(HWND window, UINT message, UINT_PTR timer, DWORD time) {
+    /* Taken out first: a completion may run further scripts. */
+    ICoreWebView2ExecuteScriptCompletedHandler* due[MAX_EXECUTED];
+    const int count = executedCount;
+    int i;
+    (void)window, (void)message, (void)time;
+    KillTimer(NULL, timer);
+    memcpy(due, executed, sizeof(due[0]) * (size_t)count);
+    executedCount = 0;
+    for (i = 0; i < count; ++i) {
+        ICoreWebView2ExecuteScriptCompletedHandler_Invoke(due[i], S_OK, L"null");
+        ICoreWebView2ExecuteScriptCompletedHandler_Release(due[i]);
+    }
+}
 static HRESULT STDMETHODCALLTYPE executeScript(ICoreWebView2* self, LPCWSTR script,
                                                ICoreWebView2ExecuteScriptCompletedHandler* done) {
     (void)self;
     if (dead) return DEAD_VIEW;
     logText("execute", script);
-    if (done) ICoreWebView2ExecuteScriptCompletedHandler_Invoke(done, S_OK, L"null");
+    if (done && executedCount < MAX_EXECUTED) {
+        ICoreWebView2ExecuteScriptCompletedHandler_AddRef(done); /* held until it has been called */
+        executed[executedCount++] = done;
+        SetTimer(NULL, 0, 0, completeExecuted);
+    }
     return S_OK;
 }
 static HRESULT STDMETHODCALLTYPE openDevTools(ICoreWebView2* self) {
