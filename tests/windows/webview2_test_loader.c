@@ -460,6 +460,19 @@ static void startPlaying(void) {
     loadScript();
     SetTimer(NULL, 0, 10, playActions);
 }
+static UINT64 pageNavigationId;
+static void CALLBACK startPageNavigation(HWND window, UINT message, UINT_PTR timer, DWORD time) {
+    (void)window, (void)message, (void)time;
+    KillTimer(NULL, timer);
+    memset(&request, 0, sizeof request);
+    request.uri = L"about:blank";
+    request.navigationId = pageNavigationId;
+    if (navigationHandler)
+        ICoreWebView2NavigationStartingEventHandler_Invoke(navigationHandler, &view, &navigationArgs);
+    logf_("page-navigation cancel=%ld", request.cancel, 0, 0, 0);
+    completeNavigation(request.navigationId, !request.cancel, L"(the page)");
+    startPlaying();
+}
 static HRESULT STDMETHODCALLTYPE navigateToString(ICoreWebView2* self, LPCWSTR html) {
     const char* limit = getenv("QUILLBOX_TEST_WEBVIEW2_PAGE_LIMIT");
     (void)self;
@@ -472,15 +485,9 @@ static HRESULT STDMETHODCALLTYPE navigateToString(ICoreWebView2* self, LPCWSTR h
         startPlaying();
         return E_INVALIDARG;
     }
-    /* The page's own load passes the navigation handler first. */
-    memset(&request, 0, sizeof request);
-    request.uri = L"about:blank";
-    request.navigationId = ++lastNavigationId;
-    if (navigationHandler)
-        ICoreWebView2NavigationStartingEventHandler_Invoke(navigationHandler, &view, &navigationArgs);
-    logf_("page-navigation cancel=%ld", request.cancel, 0, 0, 0);
-    completeNavigation(request.navigationId, !request.cancel, L"(the page)");
-    startPlaying();
+    /* The page's own load starts later, and passes the navigation handler. */
+    pageNavigationId = ++lastNavigationId;
+    SetTimer(NULL, 0, 0, startPageNavigation);
     return S_OK;
 }
 /* A handler is kept, as the runtime keeps it, until it is removed by its
