@@ -1,7 +1,7 @@
 #include "base/catalogue.h"
 
 #include "base/language.h"
-#include "base/text.h"
+#include "platform/text_rules.h"
 #include "base/values.h"
 
 namespace {
@@ -177,7 +177,9 @@ const CatalogueText kTexts[] = {
 
 // Turns the stored escapes into control characters. This runs before the
 // placeholders are filled, so an inserted value such as "C:\new" stays as it is.
-Text convertEscapes(const Text& stored) { return replaceAll(replaceAll(stored, u"\\n", u"\r"), u"\\t", u"\t"); }
+Text convertEscapes(const Text& stored) {
+    return platform::replaceAll(platform::replaceAll(stored, u"\\n", u"\r"), u"\\t", u"\t");
+}
 
 }  // namespace
 
@@ -206,6 +208,6 @@ Text localizedMessage(const Text& key, const Text& find1, const Text& replace1, 
         text = entry[3];
 
     text = convertEscapes(text);
-    text = replaceAll(text, find1, replace1);
-    return replaceAll(text, find2, replace2);
+    text = platform::replaceAll(text, find1, replace1);
+    return platform::replaceAll(text, find2, replace2);
 }

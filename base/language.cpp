@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "base/values.h"
-#include "platform/common.h"
+#include "platform/text_rules.h"
 
 namespace {
 
@@ -42,7 +42,6 @@ Text systemLanguageCode() { return languageCodeForLocale(platform::threadLocale(
 Text programLanguage() { return supportedLanguageOrEnglish(systemLanguageCode()); }
 
 Text supportedLanguageOrEnglish(const Text& code) {
-    Text supported = SupportedLanguages;
-    for (char16_t& c : supported) c = platform::asciiLower(c);
+    const Text supported = platform::lowerAscii(SupportedLanguages);
     return supported.find(code) == Text::npos ? Text(u"en") : code;
 }

@@ -44,6 +44,8 @@ set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_
 # The platform layer: everything that talks to the operating system.
 add_library(quillbox_platform STATIC
   platform/common.cpp
+  platform/dialog_layout.cpp
+  platform/text_rules.cpp
   platform/win32/text.cpp
   platform/win32/system.cpp
   platform/win32/files.cpp
@@ -63,6 +65,7 @@ add_library(quillbox_gui STATIC
   platform/win32/busy_window.cpp
   platform/win32/window.cpp
   platform/win32/webview2_engine.cpp
+  platform/win32/webview2_loader.cpp
   platform/win32/instance.cpp
   platform/webview_bridge.cpp
 )

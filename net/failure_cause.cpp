@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "base/catalogue.h"
-#include "base/text.h"
 #include "base/values.h"
 
 namespace {

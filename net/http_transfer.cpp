@@ -11,7 +11,7 @@
 
 #include "net/proxy_settings.h"
 #include "net/system_proxy.h"
-#include "platform/common.h"
+#include "platform/text_rules.h"
 
 namespace {
 
@@ -86,10 +86,7 @@ size_t writeToFile(char* data, size_t size, size_t count, void* state) {
 // blanks around it; false for another line.
 bool headerValue(const char* line, size_t length, const char* name, std::string& value) {
     const size_t n = strlen(name);
-    if (length <= n || line[n] != ':') return false;
-    for (size_t i = 0; i < n; ++i) {
-        if (tolower(static_cast<unsigned char>(line[i])) != tolower(static_cast<unsigned char>(name[i]))) return false;
-    }
+    if (length <= n || line[n] != ':' || !platform::startsWithCaseless(std::string_view(line, n), name)) return false;
     size_t begin = n + 1, end = length;
     while (begin < end && (line[begin] == ' ' || line[begin] == '\t')) ++begin;
     while (end > begin && strchr(" \t\r\n", line[end - 1])) --end;
@@ -171,8 +168,7 @@ bool setOptions(CURL* curl, const std::string& url, const std::string& userAgent
     // update list is read by the program itself, not through libcurl.
     // A transfer that starts at https stays there: a redirect to plain http
     // would hand the list, or the setup, to anyone on the way.
-    bool secure = url.size() >= 8;
-    for (size_t i = 0; secure && i < 8; ++i) secure = platform::asciiLower(url[i]) == "https://"[i];
+    const bool secure = platform::startsWithCaseless(url, "https://");
     if (curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") != CURLE_OK ||
         curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https") != CURLE_OK) {
         return false;

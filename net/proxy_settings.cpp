@@ -2,7 +2,7 @@
 
 #include "base/catalogue.h"
 #include "base/message_box.h"
-#include "base/text.h"
+#include "platform/text_rules.h"
 
 ProxySettingsRecord ProxySettings;
 Text lastProxyInput;
@@ -34,7 +34,7 @@ void askProxySettings() {
     for (;;) {
         const Text title = localizedMessage(u"askProxy");
         const Text message = localizedMessage(u"askProxyMsg");
-        const Text entry = trimSpaces(platform::inputDialog(title, message, 500, lastProxyInput, u"-1"));
+        const Text entry = platform::trimSpaces(platform::inputDialog(title, message, 500, lastProxyInput, u"-1"));
         if (entry.empty()) {
             setProxySettings(Text());
             lastProxyInput.clear();

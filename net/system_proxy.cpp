@@ -6,15 +6,10 @@
 #include <cstdlib>
 
 #include "net/proxy_settings.h"
-#include "platform/common.h"
+#include "platform/text_rules.h"
 #include "platform/platform.h"
 
 namespace {
-
-std::string lower(std::string text) {
-    for (char& c : text) c = platform::asciiLower(c);
-    return text;
-}
 
 // Whether the environment holds name (even empty), as libcurl reads it: on
 // Windows from the process environment block, which the C library's copy
@@ -30,8 +25,8 @@ bool variable(const char* name, std::string& value) {
 // brackets.
 void schemeAndHost(const std::string& url, std::string& scheme, std::string& host) {
     platform::schemeAndHost(url, scheme, host);
-    scheme = lower(scheme);
-    host = lower(host);
+    scheme = platform::lowerAscii(scheme);
+    host = platform::lowerAscii(host);
     while (!host.empty() && host.back() == '.') host.pop_back();
 }
 
@@ -56,7 +51,7 @@ bool excluded(const std::string& host, const std::string& list) {
     size_t pos = 0;
     while (pos < list.size()) {
         const size_t end = std::min(list.find_first_of(", ", pos), list.size());
-        std::string entry = lower(list.substr(pos, end - pos));
+        std::string entry = platform::lowerAscii(list.substr(pos, end - pos));
         pos = end + 1;
         if (!entry.empty() && entry[0] == '.') entry.erase(0, 1);
         while (!entry.empty() && entry.back() == '.') entry.pop_back();

@@ -7,7 +7,7 @@
 
 #include "base/catalogue.h"
 #include "base/message_box.h"
-#include "base/text.h"
+#include "platform/text_rules.h"
 #include "base/values.h"
 #include "net/failure_cause.h"
 #include "net/http_transfer.h"
@@ -98,7 +98,7 @@ Text fetchUpdateList(TransferControl* control) {
 
 Text rejectedExtract(const Text& text) {
     Text extract = text.substr(0, 40);
-    for (const char16_t* removed : {u"\r", u"\n", u"\t"}) extract = replaceAll(extract, removed, Text());
+    for (const char16_t* removed : {u"\r", u"\n", u"\t"}) extract = platform::replaceAll(extract, removed, Text());
     return extract;
 }
 
@@ -149,7 +149,7 @@ std::optional<Text> runUpdateListLoop() {
                 withCause(localizedMessage(u"errUpdateJson", u"<url>", UpdateListUrl), listFailureCause(list, report)),
                 BoxFlags::YesNoError);
         } else {
-            const Text trimmed = trimSpaces(list);
+            const Text trimmed = platform::trimSpaces(list);
             if (!trimmed.empty() && trimmed[0] == u'{') return list;
             answer = showMessageBox(MessageBoxTitle,
                                     withCause(localizedMessage(u"errUpdateValid", u"<extract>", rejectedExtract(list)),

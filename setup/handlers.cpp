@@ -7,7 +7,7 @@
 #include "base/path_size.h"
 #include "net/failure_cause.h"
 #include "net/http_transfer.h"
-#include "platform/common.h"
+#include "platform/text_rules.h"
 #include "setup/activity.h"
 #include "setup/runner.h"
 #include "setup/signature.h"

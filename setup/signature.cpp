@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "base/catalogue.h"
-#include "base/text.h"
-#include "platform/common.h"
+#include "platform/text_rules.h"
 #include "setup/runner.h"
 
 namespace {
@@ -24,7 +23,7 @@ std::string attributeOid(const Text& key) {
     } kKeys[] = {{u"CN", "2.5.4.3"}, {u"O", "2.5.4.10"}, {u"OU", "2.5.4.11"},
                  {u"C", "2.5.4.6"},  {u"L", "2.5.4.7"},  {u"S", "2.5.4.8"}};
     for (const auto& known : kKeys) {
-        if (key.size() == Text(known.key).size() && platform::startsWithCaseless(key, known.key)) return known.oid;
+        if (platform::equalsCaseless(key, known.key)) return known.oid;
     }
     return std::string();
 }
@@ -95,7 +94,7 @@ Text showableName(const Text& name) {
     }
     // A name of any length could push the box off the screen.
     if (shown.size() > 200) shown.resize(shown[199] >= 0xD800 && shown[199] <= 0xDBFF ? 199 : 200);
-    return trimSpaces(shown);
+    return platform::trimSpaces(shown);
 }
 
 // The status names PowerShell prints are letters; anything else is not shown.
@@ -137,7 +136,7 @@ int judgeSignatureReport(const Text& rawReport, const Text& expectedSigner, Sign
     SignatureVerdict& why = verdict ? *verdict : ignored;
     why = SignatureVerdict();
     // The runner's separators can fall inside a word.
-    const Text report = replaceAll(rawReport, u"\r", Text());
+    const Text report = platform::replaceAll(rawReport, u"\r", Text());
     const Text status = afterMarker(report, kStatusMarker, false);
     why.status = statusName(status);
     if (status != u"Valid") {

@@ -1,6 +1,6 @@
 #include "ui/assemble_page.h"
 
-#include "base/text.h"
+#include "platform/text_rules.h"
 #include "ui/page_assets.h"
 
 namespace {
@@ -34,18 +34,20 @@ Text assemblePage(const Text& updateList, const Text& languageCode) {
     const Text translationTable = platform::utf8ToText(translationTableAsset);
     Text pageScript = platform::utf8ToText(pageScriptAsset);
 
-    pageScript =
-        replaceAll(pageScript, ascii("// inc_production"),
-                   ascii("$('body,html').on('contextmenu', function(e) { e.stopPropagation(); return false; } );"));
+    pageScript = platform::replaceAll(
+        pageScript, ascii("// inc_production"),
+        ascii("$('body,html').on('contextmenu', function(e) { e.stopPropagation(); return false; } );"));
 
     // The template's own placeholders first and the list last, so that
     // nothing the list holds is ever taken for a placeholder.
-    page = replaceAll(page, ascii("/* CSS_inc */"), styleSheet);
-    page = replaceAll(page, ascii("// cash_inc"), domLibrary);
-    page = replaceAll(page, ascii("// lang_inc"), translationTable);
-    page = replaceAll(page, ascii("// i18n_inc"), localisationScript);
-    page = replaceAll(page, ascii("// code_inc"), pageScript);
-    page = replaceAll(page, ascii("// lgse_inc"), ascii("var selectedLanguage = '") + languageCode + ascii("';"));
-    page = replaceAll(page, ascii("// code_upd"), ascii("var updates = ") + escapeForScript(updateList) + ascii(";"));
+    page = platform::replaceAll(page, ascii("/* CSS_inc */"), styleSheet);
+    page = platform::replaceAll(page, ascii("// cash_inc"), domLibrary);
+    page = platform::replaceAll(page, ascii("// lang_inc"), translationTable);
+    page = platform::replaceAll(page, ascii("// i18n_inc"), localisationScript);
+    page = platform::replaceAll(page, ascii("// code_inc"), pageScript);
+    page = platform::replaceAll(page, ascii("// lgse_inc"),
+                                ascii("var selectedLanguage = '") + languageCode + ascii("';"));
+    page = platform::replaceAll(page, ascii("// code_upd"),
+                                ascii("var updates = ") + escapeForScript(updateList) + ascii(";"));
     return page;
 }

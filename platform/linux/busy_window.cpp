@@ -4,7 +4,7 @@
 #include <gdk/x11/gdkx.h>
 #include <gtk/gtk.h>
 
-#include "platform/common.h"
+#include "platform/dialog_layout.h"
 #include "platform/linux/gui.h"
 #include "platform/platform.h"
 

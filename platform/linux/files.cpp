@@ -9,7 +9,7 @@
 
 #include <utility>
 
-#include "platform/common.h"
+#include "platform/text_rules.h"
 #include "platform/linux/paths.h"
 #include "platform/platform.h"
 

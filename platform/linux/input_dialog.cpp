@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/common.h"
+#include "platform/dialog_layout.h"
 #include "platform/linux/gui.h"
 #include "platform/platform.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/common.h"
+#include "platform/text_rules.h"
 #include "platform/linux/paths.h"
 #include "platform/platform.h"
 

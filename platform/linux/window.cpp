@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/common.h"
+#include "platform/dialog_layout.h"
 #include "platform/linux/gui.h"
 #include "platform/linux/paths.h"
 #include "platform/platform.h"

@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "platform/common.h"
+#include "platform/dialog_layout.h"
 #include "platform/platform.h"
 #include "platform/win32/gui.h"
 

@@ -4,6 +4,14 @@
 
 namespace platform {
 
+std::wstring programFileName() {
+    wchar_t path[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return std::wstring();
+    const std::wstring full(path, n);
+    return full.substr(full.find_last_of(L"\\/") + 1);
+}
+
 HINSTANCE programInstance() { return GetModuleHandleW(nullptr); }
 
 HICON programIcon() {

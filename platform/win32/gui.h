@@ -3,12 +3,18 @@
 
 #include <windows.h>
 
-#include "platform/common.h"
+#include <string>
+
+#include "platform/dialog_layout.h"
 #include "platform/platform.h"
 
 namespace platform {
 
 inline const wchar_t* wide(const Text& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
+
+// The executable's file name as it is, without its folder; empty when it
+// cannot be read.
+std::wstring programFileName();
 
 // The executable's module: its resources hold the program icon (1).
 HINSTANCE programInstance();

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/common.h"
+#include "platform/dialog_layout.h"
 #include "platform/platform.h"
 #include "platform/win32/gui.h"
 

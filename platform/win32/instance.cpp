@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/common.h"
+#include "platform/text_rules.h"
 #include "platform/platform.h"
 #include "platform/win32/gui.h"
 
@@ -16,12 +16,9 @@ constexpr UINT kComeForward = WM_APP + 1;
 
 // The executable's file name, letters folded: file names are caseless.
 std::wstring programName() {
-    wchar_t path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring name(path, length);
-    name.erase(0, name.find_last_of(L"\\/") + 1);
-    for (wchar_t& c : name) c = static_cast<wchar_t>(asciiLower(static_cast<char16_t>(c)));
-    return name;
+    const std::wstring file = programFileName();
+    const Text name = lowerAscii(Text(file.begin(), file.end()));
+    return std::wstring(name.begin(), name.end());
 }
 
 // The topmost window of the thread that takes input: a box or a dialog

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/common.h"
+#include "platform/text_rules.h"
 #include "platform/platform.h"
 #include "platform/win32/gui.h"
 
@@ -23,14 +23,6 @@ Text programOf(const Text& commandLine) {
     return commandLine.substr(0, commandLine.find_first_of(u" \t"));
 }
 
-bool sameNameIgnoringCase(const Text& a, const char16_t* b) {
-    size_t i = 0;
-    for (; i < a.size() && b[i]; ++i) {
-        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
-    }
-    return i == a.size() && !b[i];
-}
-
 Text systemFolder() {
     wchar_t buffer[MAX_PATH];
     const UINT n = GetSystemDirectoryW(buffer, MAX_PATH);
@@ -46,7 +38,7 @@ Text applicationName(const Text& program) {
     if (program.find_first_of(u"\\/:") != Text::npos) return program;
     const Text system = systemFolder();
     if (system.empty()) return Text();
-    if (sameNameIgnoringCase(program, u"powershell.exe")) {
+    if (equalsCaseless(program, u"powershell.exe")) {
         return system + u"\\WindowsPowerShell\\v1.0\\powershell.exe";
     }
     return system + u"\\" + program;

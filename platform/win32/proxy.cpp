@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/common.h"
+#include "platform/text_rules.h"
 #include "platform/platform.h"
 
 namespace platform {

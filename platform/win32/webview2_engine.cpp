@@ -1,7 +1,6 @@
 // The web view engine on Windows: WebView2 through its COM interfaces, with
 // the page side of the bridge of platform/webview_bridge. The WebView2
-// loader is carried inside the program (resources/webview2_loader.cmake)
-// and loaded from a copy of our own, never found by name.
+// loader comes from webview2_loader.cpp, never found by name.
 #include <windows.h>
 #include <shlobj.h>
 
@@ -16,12 +15,9 @@
 
 #include "platform/platform.h"
 #include "platform/webview_bridge.h"
+#include "platform/win32/com_handler.h"
 #include "platform/win32/gui.h"
-
-extern "C" {
-extern const unsigned char quillbox_webview2_loader[];
-extern const size_t quillbox_webview2_loader_size;
-}
+#include "platform/win32/webview2_loader.h"
 
 namespace platform {
 
@@ -37,193 +33,6 @@ std::wstring wideFrom(const std::string& utf8) {
 
 std::string utf8From(const wchar_t* text) {
     return text ? textToUtf8(Text(reinterpret_cast<const char16_t*>(text))) : std::string();
-}
-
-std::wstring programFileName() {
-    wchar_t path[MAX_PATH];
-    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return std::wstring();
-    const std::wstring full(path, n);
-    return full.substr(full.find_last_of(L"\\/") + 1);
-}
-
-// ---- the carried loader ---------------------------------------------------
-
-// Whether the file behind handle holds exactly the carried loader.
-bool holdsCarriedLoader(HANDLE file) {
-    LARGE_INTEGER size;
-    if (!GetFileSizeEx(file, &size) ||
-        static_cast<unsigned long long>(size.QuadPart) != quillbox_webview2_loader_size) {
-        return false;
-    }
-    SetFilePointer(file, 0, nullptr, FILE_BEGIN);
-    std::vector<unsigned char> buffer(64 * 1024);
-    size_t offset = 0;
-    while (offset < quillbox_webview2_loader_size) {
-        DWORD got = 0;
-        if (!ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) || got == 0) return false;
-        if (offset + got > quillbox_webview2_loader_size ||
-            memcmp(buffer.data(), quillbox_webview2_loader + offset, got) != 0) {
-            return false;
-        }
-        offset += got;
-    }
-    return true;
-}
-
-// Open for reading, and nobody may write, rename or delete the file while
-// the handle is open; the loader's own read-only open still succeeds.
-HANDLE openHeld(const std::wstring& path) {
-    return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
-}
-
-// Writes the carried loader to path (only as a new file with createNew):
-// 0, or the error that stopped it.
-DWORD writeCarriedLoader(const std::wstring& path, bool createNew) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, createNew ? CREATE_NEW : CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return GetLastError();
-    size_t offset = 0;
-    DWORD error = 0;
-    while (!error && offset < quillbox_webview2_loader_size) {
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(quillbox_webview2_loader_size - offset, 1 << 20));
-        DWORD put = 0;
-        if (!WriteFile(file, quillbox_webview2_loader + offset, chunk, &put, nullptr) || put != chunk) {
-            error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
-        }
-        offset += put;
-    }
-    CloseHandle(file);
-    return error;
-}
-
-// The copy at path, held open once it holds exactly the carried loader: a
-// file there that does is used as it is (another start of the same build
-// may have it loaded); one that does not is written over, unless createNew.
-// INVALID_HANDLE_VALUE otherwise, with busy set when another program had
-// the file open (a second start writing it).
-HANDLE holdCopy(const std::wstring& path, bool createNew, bool& busy) {
-    busy = false;
-    HANDLE held = createNew ? INVALID_HANDLE_VALUE : openHeld(path);
-    if (held != INVALID_HANDLE_VALUE) {
-        if (holdsCarriedLoader(held)) return held;
-        CloseHandle(held);
-    } else if (!createNew && GetLastError() == ERROR_SHARING_VIOLATION) {
-        busy = true;
-        return INVALID_HANDLE_VALUE;
-    }
-    const DWORD error = writeCarriedLoader(path, createNew);
-    if (error) {
-        busy = error == ERROR_SHARING_VIOLATION;
-        return INVALID_HANDLE_VALUE;
-    }
-    held = openHeld(path);
-    if (held == INVALID_HANDLE_VALUE) {
-        busy = GetLastError() == ERROR_SHARING_VIOLATION;
-        return INVALID_HANDLE_VALUE;
-    }
-    if (holdsCarriedLoader(held)) return held;
-    CloseHandle(held);
-    return INVALID_HANDLE_VALUE;
-}
-
-// 64-bit FNV-1a of the carried loader, in 16 hex digits: builds that carry
-// different loaders never share a copy.
-std::wstring carriedLoaderHash() {
-    unsigned long long hash = 14695981039346656037ULL;
-    for (size_t i = 0; i < quillbox_webview2_loader_size; ++i) {
-        hash = (hash ^ quillbox_webview2_loader[i]) * 1099511628211ULL;
-    }
-    std::wstring digits(16, L'0');
-    for (int i = 15; i >= 0; --i, hash >>= 4) digits[i] = L"0123456789abcdef"[hash & 15];
-    return digits;
-}
-
-// The loader the program carries, written to a file of the program's own in
-// the temporary folder, checked byte for byte against the carried copy
-// while nobody can change it, and loaded by that full path with its imports
-// from the system folder only. The file's name carries the program's name,
-// the architecture and the loader's hash, so that every start of the same
-// build shares one copy. A start that finds it being written waits about a
-// second; one that still cannot use it (held by another program, read-only,
-// hidden, a folder) writes a fresh copy under a name of its own. Null when
-// no copy can be written, checked or loaded.
-HMODULE loadCarriedLoader() {
-    const Text temp = tempPath();
-    const std::wstring program = programFileName();
-    if (temp.empty() || program.empty() || quillbox_webview2_loader_size == 0) return nullptr;
-    const std::wstring stem = std::wstring(reinterpret_cast<const wchar_t*>(temp.c_str())) + program +
-                              (sizeof(void*) == 8 ? L".x64." : L".x86.") + carriedLoaderHash();
-    std::wstring path = stem + L".WebView2Loader.dll";
-    HANDLE held = INVALID_HANDLE_VALUE;
-    bool busy = false;
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        held = holdCopy(path, false, busy);
-        if (held != INVALID_HANDLE_VALUE || !busy) break;
-        Sleep(50);
-    }
-    if (held == INVALID_HANDLE_VALUE) {
-        path = stem + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount()) +
-               L".WebView2Loader.dll";
-        held = holdCopy(path, true, busy);
-        if (held == INVALID_HANDLE_VALUE) return nullptr;
-    }
-    HMODULE loader = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    // Windows before the search flags (Vista, and 7 without its update)
-    // refuses them; there the altered search path starts in the library's
-    // own folder, then the system folders.
-    if (!loader && GetLastError() == ERROR_INVALID_PARAMETER) {
-        loader = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    }
-    // Once mapped, the image no longer follows the file.
-    CloseHandle(held);
-    return loader;
-}
-
-// ---- COM helpers ------------------------------------------------------------
-
-// A completion or event handler of WebView2 around a function.
-template <typename Interface, typename... Args>
-class Handler : public Interface {
-public:
-    Handler(const IID& iid, std::function<HRESULT(Args...)> function) : iid_(iid), function_(std::move(function)) {}
-    virtual ~Handler() = default;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-        if (!object) return E_POINTER;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, iid_)) {
-            *object = static_cast<Interface*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&references_); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const LONG left = InterlockedDecrement(&references_);
-        if (left == 0) delete this;
-        return static_cast<ULONG>(left);
-    }
-    HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return function_(args...); }
-
-private:
-    const IID iid_;
-    std::function<HRESULT(Args...)> function_;
-    LONG references_ = 1;
-};
-
-// Hands a new handler to a WebView2 call, which keeps its own reference.
-template <typename Interface, typename... Args>
-struct Made {
-    Interface* handler;
-    ~Made() { handler->Release(); }
-    operator Interface*() const { return handler; }
-};
-template <typename Interface, typename... Args>
-Made<Interface> make(const IID& iid, std::function<HRESULT(Args...)> function) {
-    return Made<Interface>{new Handler<Interface, Args...>(iid, std::move(function))};
 }
 
 // Adds a handler of a view's event through add (one of its add_... methods)
@@ -255,12 +64,6 @@ Text userAddress(EventArgs* args) {
     }
     if (uri) CoTaskMemFree(uri);
     return address;
-}
-
-template <typename T>
-void release(T*& object) {
-    if (object) object->Release();
-    object = nullptr;
 }
 
 // ---- the engine -------------------------------------------------------------

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/common.h"
+#include "platform/text_rules.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/text.h"
+#include "platform/text_rules.h"
 #include "net/update_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const Text extract = rejectedExtract(text);
     if (extract.size() > 40 || extract.find_first_of(u"\r\n\t") != Text::npos) abort();
-    const Text trimmed = trimSpaces(text);
+    const Text trimmed = platform::trimSpaces(text);
     if (!trimmed.empty() && (trimmed.front() == u' ' || trimmed.back() == u' ')) abort();
     return 0;
 }

@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/common.h"
+#include "platform/text_rules.h"
 #include "setup/handlers.h"
 #include "setup/signature.h"
 

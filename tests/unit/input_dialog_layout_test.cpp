@@ -2,7 +2,7 @@
 // the inner size and the four controls, at 96 and 144 DPI.
 #include <gtest/gtest.h>
 
-#include "platform/common.h"
+#include "platform/dialog_layout.h"
 
 using namespace platform;
 

@@ -6,7 +6,7 @@
 
 #include "base/catalogue.h"
 #include "base/language.h"
-#include "base/text.h"
+#include "platform/text_rules.h"
 #include "base/values.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/process_values.h"
@@ -207,7 +207,9 @@ const char16_t* const kLanguageTable[91] = {
 };
 
 // What a message box shows for a stored text without placeholders.
-Text shown(const char16_t* stored) { return replaceAll(replaceAll(stored, u"\\n", u"\r"), u"\\t", u"\t"); }
+Text shown(const char16_t* stored) {
+    return platform::replaceAll(platform::replaceAll(stored, u"\\n", u"\r"), u"\\t", u"\t");
+}
 
 class SystemTexts : public ::testing::Test {};
 

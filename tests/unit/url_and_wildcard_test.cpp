@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/common.h"
+#include "platform/text_rules.h"
 
 namespace {
 
