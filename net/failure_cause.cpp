@@ -55,6 +55,7 @@ Text transferFailureCause(const TransferReport& report) {
                                  : localizedMessage(u"causeProxyRefused");
     case TransferFault::ProxyNotReachable: return localizedMessage(u"causeProxyUnreachable");
     case TransferFault::ProxyNameNotFound: return localizedMessage(u"causeProxyName");
+    case TransferFault::ProxyPortInvalid: return localizedMessage(u"causeProxyPort");
     case TransferFault::ServerNotReachable: return localizedMessage(u"causeServerUnreachable");
     case TransferFault::NameNotFound: return localizedMessage(u"causeServerName");
     case TransferFault::CertificateNotTrusted: return localizedMessage(u"causeCertificate");

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -267,6 +268,27 @@ CURLcode perform(CURL* curl, const std::string& url, TransferControl* control, b
     return result;
 }
 
+// Whether the port of a proxy entry ("[scheme://][user[:password]@]host
+// [:port]") is missing or a number from 1 to 65535. libcurl reports any
+// other as a name it cannot resolve, which sends the user looking in the
+// wrong place.
+bool proxyPortValid(const std::string& proxy) {
+    const size_t scheme = proxy.find("://");
+    size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+    const size_t end = std::min(proxy.find('/', start), proxy.size());
+    const size_t at = proxy.rfind('@', end);
+    if (at != std::string::npos && at >= start) start = at + 1;
+    const std::string authority = proxy.substr(start, end - start);
+    const size_t close = authority[0] == '[' ? authority.find(']') : 0;
+    if (close == std::string::npos) return false;
+    const size_t colon = authority.find(':', close);
+    if (colon == std::string::npos) return true;
+    const std::string port = authority.substr(colon + 1);
+    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos) return false;
+    const long value = std::stol(port);
+    return value >= 1 && value <= 65535;
+}
+
 // What the user can be told about a failed attempt: the proxy's answer to
 // CONNECT comes first, since everything after it never happened.
 TransferFault faultOf(CURL* curl, CURLcode result, bool viaProxy, const platform::File* file) {
@@ -283,7 +305,9 @@ TransferFault faultOf(CURL* curl, CURLcode result, bool viaProxy, const platform
                    ? TransferFault::ProxyRefusedLogin
                    : TransferFault::ProxyRefused;
     }
-    case CURLE_COULDNT_RESOLVE_PROXY: return TransferFault::ProxyNameNotFound;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return ProxySettings.set && !proxyPortValid(ProxySettings.server) ? TransferFault::ProxyPortInvalid
+                                                                          : TransferFault::ProxyNameNotFound;
     case CURLE_COULDNT_RESOLVE_HOST: return TransferFault::NameNotFound;
     case CURLE_OPERATION_TIMEDOUT: {
         // The stall rule, unless no connection was made in time.

@@ -17,6 +17,7 @@ enum class TransferFault {
     ProxyRefused,        // the proxy could not, or would not, connect us (status)
     ProxyNotReachable,   // no connection to the proxy
     ProxyNameNotFound,   // the proxy's name does not resolve
+    ProxyPortInvalid,    // the proxy entered has a port that is no number from 1 to 65535
     ServerNotReachable,  // no connection to the server
     NameNotFound,        // the server's name does not resolve
     CertificateNotTrusted,
