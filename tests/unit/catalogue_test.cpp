@@ -106,7 +106,7 @@ TEST_F(Catalogue, PlaceholdersAndEscapes) {
             EXPECT_EQ(text.find(u'\n'), Text::npos) << U(entry.first);
         }
     }
-    EXPECT_EQ(MessageCatalogue.size(), 48u);
+    EXPECT_EQ(MessageCatalogue.size(), 49u);
 }
 
 TEST_F(Catalogue, StoredTabsAndBreaksBecomeControlCharacters) {

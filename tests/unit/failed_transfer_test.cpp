@@ -91,14 +91,26 @@ TEST_F(FailedTransfer, AStalledTransferEnds) {
 }
 
 // A name that cannot resolve (".invalid" never does), of the server or of
-// the proxy, or a proxy entry whose port is no number.
+// the proxy; a proxy entry whose port is no number from 1 to 65535 is told
+// as such, not as a name.
 TEST_F(FailedTransfer, NamesThatDoNotResolve) {
     EXPECT_EQ(causeOf("http://name-not-found.invalid/setup.exe", root / "setup.exe"),
               u"The server's name was not found.");
-    for (const char* proxy : {"http://proxy-not-found.invalid:3128", "127.0.0.1:abc"}) {
-        setProxySettings(T(proxy));
-        EXPECT_EQ(causeOf(server.url("/bytes/6000"), root / "setup.exe"), u"The proxy server's name was not found.")
-            << proxy;
+    const struct {
+        const char* proxy;
+        const char16_t* cause;
+    } cases[] = {
+        {"http://proxy-not-found.invalid:3128", u"The proxy server's name was not found."},
+        {"proxy-not-found.invalid", u"The proxy server's name was not found."},
+        {"127.0.0.1:abc", u"The proxy server's port is not a number from 1 to 65535."},
+        {"127.0.0.1:99999", u"The proxy server's port is not a number from 1 to 65535."},
+        {"127.0.0.1:", u"The proxy server's port is not a number from 1 to 65535."},
+        {"socks5h://user:pass@127.0.0.1:3x", u"The proxy server's port is not a number from 1 to 65535."},
+        {"[::1]:x", u"The proxy server's port is not a number from 1 to 65535."},
+    };
+    for (const auto& c : cases) {
+        setProxySettings(T(c.proxy));
+        EXPECT_EQ(causeOf(server.url("/bytes/6000"), root / "setup.exe"), c.cause) << c.proxy;
     }
     ProxySettings = ProxySettingsRecord();
 }
