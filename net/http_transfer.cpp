@@ -253,7 +253,7 @@ CURLcode performOnce(CURL* curl, TransferControl* control) {
 // attempt went to a proxy.
 CURLcode perform(CURL* curl, const std::string& url, TransferControl* control, bool& viaProxy) {
     const std::vector<std::string> proxies = systemProxiesForTransfer(url);
-    viaProxy = ProxySettings.set && !ProxySettings.server.empty();
+    viaProxy = ProxySettings.set ? !ProxySettings.server.empty() : environmentNamesProxy(url);
     if (proxies.empty()) return performOnce(curl, control);
     CURLcode result = CURLE_COULDNT_CONNECT;
     for (const std::string& proxy : proxies) {

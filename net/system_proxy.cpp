@@ -74,18 +74,22 @@ bool excluded(const std::string& host, const std::string& list) {
     return false;
 }
 
-}  // namespace
-
-bool environmentDecidesProxy(const std::string& url) {
+// Whether no_proxy or NO_PROXY (the first that exists) excludes the host of
+// url: libcurl then connects directly.
+bool excludedByEnvironment(const std::string& url) {
     std::string scheme, host;
     schemeAndHost(url, scheme, host);
-    // As for the proxy variables below, the first that exists counts.
     std::string noProxy;
-    if ((variable("no_proxy", noProxy) || variable("NO_PROXY", noProxy)) && excluded(host, noProxy)) return true;
+    return (variable("no_proxy", noProxy) || variable("NO_PROXY", noProxy)) && excluded(host, noProxy);
+}
 
-    // libcurl takes the first of these that exists, even when it is empty;
-    // an empty one names no proxy. HTTP_PROXY is never read: a web server's
-    // CGI environment could set it from a request header.
+// The proxy variable's value for url, empty when it names none. libcurl
+// takes the first of these that exists, even when it is empty; an empty
+// one names no proxy. HTTP_PROXY is never read: a web server's CGI
+// environment could set it from a request header.
+std::string proxyVariable(const std::string& url) {
+    std::string scheme, host;
+    schemeAndHost(url, scheme, host);
     std::string upper = scheme + "_PROXY";
     for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
     std::vector<std::string> names = {scheme + "_proxy"};
@@ -94,9 +98,19 @@ bool environmentDecidesProxy(const std::string& url) {
     names.push_back("ALL_PROXY");
     for (const std::string& name : names) {
         std::string value;
-        if (variable(name.c_str(), value)) return !value.empty();
+        if (variable(name.c_str(), value)) return value;
     }
-    return false;
+    return std::string();
+}
+
+}  // namespace
+
+bool environmentDecidesProxy(const std::string& url) {
+    return excludedByEnvironment(url) || !proxyVariable(url).empty();
+}
+
+bool environmentNamesProxy(const std::string& url) {
+    return !excludedByEnvironment(url) && !proxyVariable(url).empty();
 }
 
 std::vector<std::string> systemProxiesForTransfer(const std::string& url) {

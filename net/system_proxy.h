@@ -14,6 +14,8 @@ constexpr int kSystemProxyTimeoutMs = 10000;
 // names a proxy: http_proxy (lower case only) for http URLs, https_proxy or
 // HTTPS_PROXY for https URLs, then all_proxy or ALL_PROXY.
 bool environmentDecidesProxy(const std::string& url);
+// Whether, by those rules, libcurl goes to a proxy that a variable names.
+bool environmentNamesProxy(const std::string& url);
 
 // The proxies to try in order for url, "DIRECT" for a direct connection.
 // Empty while the user's entry or the environment decides, which libcurl
