@@ -67,6 +67,23 @@ TEST_F(FailedTransfer, ProxyDown) {
     EXPECT_EQ(text.substr(text.rfind("?\r\r")), "?\r\rThe proxy server cannot be reached.");
 }
 
+// A proxy that the environment names is a proxy too: when it cannot be
+// reached, the box says so, not that the server cannot be.
+TEST_F(FailedTransfer, AProxyFromTheEnvironmentIsToldAsTheProxy) {
+    const std::string closed = "http://127.0.0.1:" + std::to_string(freePort());
+    {
+        EnvGuard env("http_proxy", closed.c_str());
+        EXPECT_EQ(causeOf(server.url("/bytes/6000"), root / "setup.exe"), u"The proxy server cannot be reached.");
+    }
+    {
+        // Excluded by no_proxy: a direct connection, to a server that is not there.
+        EnvGuard env("http_proxy", closed.c_str());
+        EnvGuard excluded("no_proxy", "127.0.0.1");
+        EXPECT_EQ(causeOf("http://127.0.0.1:" + std::to_string(freePort()) + "/setup.exe", root / "setup.exe"),
+                  u"The server cannot be reached.");
+    }
+}
+
 TEST_F(FailedTransfer, UntrustedCertificate) {
     const std::string pem = root / "server.pem";
     const std::string command =
