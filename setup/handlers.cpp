@@ -135,7 +135,10 @@ std::optional<std::string> runSetupHandler(const Text& params) {
     const bool heldOpen = downloaded && held.openForRead(target, platform::Share::Read);
     const int64_t size = heldOpen ? pathSize(target) : -1;
     if (!heldOpen || size < MinimumSetupSize) {
-        const Text cause = unusableDownloadCause(report, held, size);
+        // An address that ends in "/" names the folder itself, which no
+        // download can be saved as: that, not the save, is what to mend.
+        const Text cause = lastPathSegment(urlPath(*url)).empty() ? localizedMessage(u"causeFileName")
+                                                                  : unusableDownloadCause(report, held, size);
         removeUnverified(held, target);
         showDownloadFailure(*url, cause);
         return std::string(kReply);
