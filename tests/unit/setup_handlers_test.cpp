@@ -108,6 +108,7 @@ TEST_F(SetupHandlers, DownloadCheckAndStart) {
     const std::string errDwnld = "Download of [";
     const std::string errSig = "The signature of the downloaded file is invalid!";
     const std::string notSaved = "The file could not be saved.";
+    const std::string noName = "The address does not end in a name that a file can have.";
     const std::string unsigned_ = "The file carries no signature.";
     const std::string other = "The file was signed by another publisher: ";
     const std::string scheme = "Only http and https addresses can be downloaded, also after a redirect.";
@@ -123,8 +124,8 @@ TEST_F(SetupHandlers, DownloadCheckAndStart) {
         {server.url("/file/setup.exe?lang=de"), "setup.exe", "", true},
         {server.url("/file/setup.exe#top"), "setup.exe#top", "", true},
         {server.url("/file/my%20setup.exe"), "my%20setup.exe", "", true},
-        {server.url("/file/"), "", errDwnld, false, notSaved},
-        {"http://127.0.0.1:" + std::to_string(server.port()), "", errDwnld, false, notSaved},
+        {server.url("/file/"), "", errDwnld, false, noName},
+        {"http://127.0.0.1:" + std::to_string(server.port()), "", errDwnld, false, noName},
         {server.url("/file/setup\xC5\x82.exe"), "", errDwnld, false, notSaved},  // "?" cannot be in a name
         {server.url("/bytes/5119"), "5119", errDwnld, false, "The server sent only 5 KB, too little for a setup."},
         {server.url("/bytes/5120"), "5120", errSig, false, unsigned_},  // big enough: on to the check
