@@ -171,9 +171,17 @@ function _fill(key, values) {
 }
 
 // What downloads, in the word order of the page's language. The name is
-// plain text, shown as text.
+// plain text, shown as text. French elides "de" before a vowel
+// ("Téléchargement d’Outlook").
 function _downloadingWhat() {
-  return _setupName ? _fill('downloadingName', { name: _setupName }) : translate('downloading');
+  if (!_setupName) {
+    return translate('downloading');
+  }
+  var text = _fill('downloadingName', { name: _setupName });
+  if (locale === 'fr' && /^[aeiouyàâäéèêëîïôöùûü]/i.test(_setupName)) {
+    text = text.replace('de ' + _setupName, 'd\u2019' + _setupName);
+  }
+  return text;
 }
 
 // The panel's text in two parts (the first names the bar), the bar (a
