@@ -101,3 +101,17 @@ for (const language of ['en', 'de', 'fr']) {
     await page.close();
   });
 }
+
+// French elides "de" before a name that starts with a vowel.
+test('fr: "de" is elided before a vowel', async () => {
+  const named = (name) => ({ quillbox: { ...list.quillbox, name } });
+  for (const [name, start] of [['Outlook', 'Téléchargement d’Outlook 64 Bit'],
+    ['émail', 'Téléchargement d’émail 64 Bit'], ['quillbox', 'Téléchargement de quillbox 64 Bit']]) {
+    const { page, settle } = await browser.open(assemble(named(name), 'fr'), { hold: ['pb_runSetup'] });
+    await page.locator('#recommended a >> nth=0').press('Enter');
+    const what = await page.evaluate(() => document.getElementById('progressWhat').textContent);
+    assert.equal(what, start, name);
+    await settle('pb_runSetup');
+    await page.close();
+  }
+});
