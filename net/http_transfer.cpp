@@ -291,10 +291,8 @@ bool proxyPortValid(const std::string& proxy) {
 
 // What the user can be told about a failed attempt: the proxy's answer to
 // CONNECT comes first, since everything after it never happened.
-TransferFault faultOf(CURL* curl, CURLcode result, bool viaProxy, const platform::File* file) {
+TransferFault faultOf(CURL* curl, CURLcode result, long connectStatus, bool viaProxy, const platform::File* file) {
     if (result == CURLE_OK) return TransferFault::NoFault;
-    long connectStatus = 0;
-    curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
     if (connectStatus == 407) return TransferFault::ProxyRefusedLogin;
     if (connectStatus >= 300) return TransferFault::ProxyRefused;
     switch (result) {
@@ -330,10 +328,10 @@ TransferFault faultOf(CURL* curl, CURLcode result, bool viaProxy, const platform
 }
 
 void fillReport(CURL* curl, CURLcode result, bool viaProxy, const platform::File* file, TransferReport& report) {
-    report.fault = faultOf(curl, result, viaProxy, file);
-    report.code = result;
     long connectStatus = 0;
     curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
+    report.fault = faultOf(curl, result, connectStatus, viaProxy, file);
+    report.code = result;
     report.status = 0;
     if (report.fault == TransferFault::ProxyRefused || report.fault == TransferFault::ProxyRefusedLogin) {
         report.status = connectStatus;
