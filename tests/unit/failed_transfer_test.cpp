@@ -101,10 +101,15 @@ TEST_F(FailedTransfer, UntrustedCertificate) {
 }
 
 TEST_F(FailedTransfer, AStalledTransferEnds) {
-    // The server sends 1000 bytes, then nothing for 75 s: the stall limit
-    // (under one byte a second for a minute) ends the download first.
+    // The shipped rule: under one byte a second for a minute.
+    EXPECT_EQ(TransferTimings().stallSeconds, 60);
+    // The server sends 1000 bytes, then nothing for 75 s: the stall limit,
+    // here shortened to 2 s, ends the download first.
+    const long before = TransferTiming.stallSeconds;
+    TransferTiming.stallSeconds = 2;
     EXPECT_EQ(downloadToFile(T(server.url("/stall/1000")), T(root / "stalled.bin")), 0);
     EXPECT_FALSE(fileExists(root / "stalled.bin"));
+    TransferTiming.stallSeconds = before;
 }
 
 // A name that cannot resolve (".invalid" never does), of the server or of
