@@ -1,8 +1,8 @@
 #include "base/catalogue.h"
 
 #include "base/language.h"
-#include "platform/text_rules.h"
 #include "base/values.h"
+#include "platform/text_rules.h"
 
 namespace {
 

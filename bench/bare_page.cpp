@@ -5,25 +5,26 @@
 //   bare_page REPORT_URL
 #include <string>
 
+#include "base/startup_marks.h"
 #include "platform/platform.h"
 #include "ui/webview_host.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
-    platform::markStartup("entry");
+    markStartup("entry");
     platform::NativeWindow window = platform::createMainWindow(u"bare page", 800, 600);
-    platform::markStartup("main window created");
+    markStartup("main window created");
     int width = 0, height = 0;
     platform::clientSize(window, width, height);
     auto host = WebViewHost::create(window, 0, 0, width, height, false);
     if (!host) return 1;
-    platform::markStartup("web view created");
+    markStartup("web view created");
     host->setPage(
         platform::utf8ToText("<!DOCTYPE html><html><body><p>bare</p><script>"
                              "document.addEventListener('DOMContentLoaded',function(){"
                              "(new Image()).src='" +
                              std::string(argv[1]) + "';});</script></body></html>"));
-    platform::markStartup("page set");
+    markStartup("page set");
     platform::runUntilClosed(window);
     return 0;
 }

@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "net/proxy_settings.h"
-#include "platform/text_rules.h"
 #include "platform/platform.h"
+#include "platform/text_rules.h"
 
 namespace {
 

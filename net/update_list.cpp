@@ -7,11 +7,12 @@
 
 #include "base/catalogue.h"
 #include "base/message_box.h"
-#include "platform/text_rules.h"
+#include "base/startup_marks.h"
 #include "base/values.h"
 #include "net/failure_cause.h"
 #include "net/http_transfer.h"
 #include "net/proxy_settings.h"
+#include "platform/text_rules.h"
 
 namespace {
 
@@ -86,9 +87,9 @@ Text decodeListFile(const std::string& bytes) {
 
 Text fetchUpdateList(TransferControl* control) {
     if (listIsLocal()) return readLocalFile(UpdateListUrl);
-    platform::markStartup("list request");
+    markStartup("list request");
     std::optional<std::string> block = downloadToMemory(UpdateListUrl, control);
-    platform::markStartup("list received");
+    markStartup("list received");
     if (!block) return Text();
     // The text ends at the first zero byte; a byte-order mark stays as U+FEFF.
     // Cut in place: a large list is held once as bytes and once as text.
@@ -116,7 +117,7 @@ std::optional<Text> fetchUpdateListWhileWaiting(TransferReport* report) {
     // list as well, runs while the list is on its way instead of before it;
     // the waiting window still shows when its time after the request comes.
     platform::prepareBusyWindow();
-    platform::markStartup("windows set up");
+    markStartup("windows set up");
     platform::NativeWindow window = nullptr;
     if (result.wait_until(started + kBusyWindowDelay) != std::future_status::ready) {
         window = platform::showBusyWindow(MessageBoxTitle, localizedMessage(u"loadingList"));

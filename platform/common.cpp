@@ -55,16 +55,4 @@ bool derNameValues(const std::string& der, std::vector<DerValue>& values) {
     return true;
 }
 
-namespace {
-
-StartupRecorder gStartupRecorder = nullptr;
-
-}  // namespace
-
-void setStartupRecorder(StartupRecorder recorder) { gStartupRecorder = recorder; }
-
-void markStartup(const char* step, const char* detail) {
-    if (gStartupRecorder) gStartupRecorder(step, detail);
-}
-
 }  // namespace platform

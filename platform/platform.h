@@ -37,13 +37,6 @@ void initComAndControls();
 // Windows, where drive C: is the real one.
 void setDriveCFolder(const std::string& folder);
 
-// The steps of the program's start, as the benchmark's timeline shows them.
-// Nothing is recorded unless a test flavour of the program installs a
-// recorder; the shipped program has none.
-using StartupRecorder = void (*)(const char* step, const char* detail);
-void setStartupRecorder(StartupRecorder recorder);
-void markStartup(const char* step, const char* detail = "");
-
 // GetThreadLocale: a Windows locale identifier (0x0407 for de_DE, ...).
 unsigned threadLocale();
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/catalogue.h"
+#include "base/startup_marks.h"
 #include "probe/mail_clients.h"
 #include "setup/activity.h"
 #include "setup/handlers.h"
@@ -43,15 +44,15 @@ void runServingWindow(const std::function<void()>& work, SetupActivity& activity
 
 void runMainWindow(const Text& updateList, const Text& languageCode) {
     platform::NativeWindow window = platform::createMainWindow(localizedMessage(u"winHeader"), 800, 600);
-    platform::markStartup("main window created");
+    markStartup("main window created");
     const Text page = assemblePage(updateList, languageCode);
-    platform::markStartup("page assembled");
+    markStartup("page assembled");
     int width = 0, height = 0;
     platform::clientSize(window, width, height);
     // Without a host (no web view library, or the engine failed) the window
     // stays empty and still closes normally.
     std::unique_ptr<WebViewHost> host = WebViewHost::create(window, 0, 0, width, height, false);
-    platform::markStartup("web view created");
+    markStartup("web view created");
     if (host) {
         gWindow = window;
         gHost = host.get();
@@ -67,7 +68,7 @@ void runMainWindow(const Text& updateList, const Text& languageCode) {
         host->bind("pb_runSetup", runSetupHandler);
         host->bind("pb_cancelSetup", cancelSetupHandler, true);
         host->setPage(page);
-        platform::markStartup("page set");
+        markStartup("page set");
     }
     platform::runUntilClosed(window);
     setActivityRunner(nullptr);

@@ -1,5 +1,7 @@
 #include "ui/webview_host.h"
 
+#include "base/startup_marks.h"
+
 namespace {
 
 constexpr size_t kArgumentBuffer = 16000;
@@ -73,11 +75,11 @@ void WebViewHost::runWaitingCalls() {
         if (platform::closeRequested(window_)) continue;
         auto found = bindings_.find(call.name);
         if (found == bindings_.end()) continue;  // unbound meanwhile: no reply, as for any unbound name
-        platform::markStartup("call", call.name.c_str());
+        markStartup("call", call.name.c_str());
         const std::optional<std::string> result = found->second->handler(platform::utf8ToText(call.request));
         // Status 0 always; an empty result reaches the page as undefined.
         engine_->reply(call.id, 0, result ? *result : std::string());
-        platform::markStartup("answer", call.name.c_str());
+        markStartup("answer", call.name.c_str());
     }
     running_ = false;
 }

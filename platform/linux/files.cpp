@@ -9,9 +9,9 @@
 
 #include <utility>
 
-#include "platform/text_rules.h"
 #include "platform/linux/paths.h"
 #include "platform/platform.h"
+#include "platform/text_rules.h"
 
 namespace platform {
 

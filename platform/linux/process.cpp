@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/text_rules.h"
 #include "platform/linux/paths.h"
 #include "platform/platform.h"
+#include "platform/text_rules.h"
 
 extern char** environ;
 

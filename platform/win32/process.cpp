@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/text_rules.h"
 #include "platform/platform.h"
+#include "platform/text_rules.h"
 #include "platform/win32/gui.h"
 
 namespace platform {

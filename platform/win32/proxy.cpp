@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/text_rules.h"
 #include "platform/platform.h"
+#include "platform/text_rules.h"
 
 namespace platform {
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/text_rules.h"
 #include "net/update_list.h"
+#include "platform/text_rules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);

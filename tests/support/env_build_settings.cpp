@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "app/build_settings.h"
+#include "base/startup_marks.h"
 #include "platform/platform.h"
 
 const char* buildUpdateListUrl() {
@@ -33,7 +34,7 @@ void recordStep(const char* step, const char* detail) {
 const bool gTracing = [] {
     const char* path = getenv("QUILLBOX_TEST_STARTUP_TRACE");
     if (!path || !(gTrace = fopen(path, "a"))) return false;
-    platform::setStartupRecorder(recordStep);
+    setStartupRecorder(recordStep);
     recordStep("process start", "");
     return true;
 }();

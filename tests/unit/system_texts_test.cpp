@@ -6,8 +6,8 @@
 
 #include "base/catalogue.h"
 #include "base/language.h"
-#include "platform/text_rules.h"
 #include "base/values.h"
+#include "platform/text_rules.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/process_values.h"
 
