@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -272,9 +273,9 @@ void wakeEventLoop();
 
 // ---- web view engine -------------------------------------------------------
 
-// A page's call of a bound name: the call's id and the JSON text of the
-// array of its arguments, as the page serialised it.
-using WebViewCall = void (*)(const std::string& id, const std::string& params, void* context);
+// A page's call of a bound name: the name, the call's id and the JSON text
+// of the array of its arguments, as the page serialised it.
+using WebViewCalls = std::function<void(const std::string& name, const std::string& id, const std::string& params)>;
 
 // The browser engine inside a container: WebKitGTK through the webview
 // library on Linux, WebView2 on Windows. Both give the page the same bridge:
@@ -285,9 +286,12 @@ using WebViewCall = void (*)(const std::string& id, const std::string& params, v
 class WebViewEngine {
 public:
     virtual ~WebViewEngine() = default;
+    // Where the page's calls of every bound name go; set before the first
+    // bind. The engine keeps the names, the caller what answers them.
+    virtual void setCalls(WebViewCalls calls) = 0;
     // Makes name a function on window in every document from now on, and in
-    // the one shown; a call of it reaches call with context.
-    virtual void bind(const std::string& name, WebViewCall call, void* context) = 0;
+    // the one shown; its calls go where setCalls said.
+    virtual void bind(const std::string& name) = 0;
     // Takes name off window; calls of it get no reply.
     virtual void unbind(const std::string& name) = 0;
     // Answers the call id; an empty result reaches the page as undefined.

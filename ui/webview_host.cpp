@@ -33,6 +33,10 @@ std::unique_ptr<WebViewHost> WebViewHost::create(platform::NativeWindow parent, 
     std::unique_ptr<WebViewHost> host(new WebViewHost());
     host->window_ = parent;
     host->engine_ = std::move(engine);
+    WebViewHost* self = host.get();
+    host->engine_->setCalls([self](const std::string& name, const std::string& id, const std::string& request) {
+        self->onCall(name, id, request);
+    });
     return host;
 }
 
@@ -41,9 +45,8 @@ void WebViewHost::bind(const std::string& name, BridgeHandler handler, bool live
         engine_->unbind(name);
         bindings_.erase(name);
     }
-    auto binding = std::make_unique<Binding>(Binding{this, name, std::move(handler), live});
-    engine_->bind(name, &WebViewHost::onCall, binding.get());
-    bindings_[name] = std::move(binding);
+    bindings_[name] = Binding{std::move(handler), live};
+    engine_->bind(name);
 }
 
 void WebViewHost::setPage(const Text& html) { engine_->setPage(platform::textToUtf8(html)); }
@@ -52,17 +55,18 @@ bool WebViewHost::holdPage(void (*opener)(const Text& address)) { return engine_
 
 void WebViewHost::eval(const std::string& script) { engine_->eval(script); }
 
-void WebViewHost::onCall(const std::string& id, const std::string& request, void* arg) {
-    auto* binding = static_cast<Binding*>(arg);
-    WebViewHost* host = binding->host;
-    if (binding->live) {
-        const std::optional<std::string> result = binding->handler(platform::utf8ToText(request));
-        host->engine_->reply(id, 0, result ? *result : std::string());
+void WebViewHost::onCall(const std::string& name, const std::string& id, const std::string& request) {
+    const auto found = bindings_.find(name);
+    if (found == bindings_.end()) return;  // unbound: no reply, as for any unbound name
+    if (found->second.live) {
+        const BridgeHandler handler = found->second.handler;  // a copy, as below
+        const std::optional<std::string> result = handler(platform::utf8ToText(request));
+        engine_->reply(id, 0, result ? *result : std::string());
         return;
     }
-    host->waiting_.push_back(Call{binding->name, id, request});
+    waiting_.push_back(Call{name, id, request});
     // A call that arrives while a handler serves the window waits for it.
-    if (!host->running_) host->runWaitingCalls();
+    if (!running_) runWaitingCalls();
 }
 
 void WebViewHost::runWaitingCalls() {
@@ -76,7 +80,9 @@ void WebViewHost::runWaitingCalls() {
         auto found = bindings_.find(call.name);
         if (found == bindings_.end()) continue;  // unbound meanwhile: no reply, as for any unbound name
         markStartup("call", call.name.c_str());
-        const std::optional<std::string> result = found->second->handler(platform::utf8ToText(call.request));
+        // A copy: the handler may rebind its own name while it runs.
+        const BridgeHandler handler = found->second.handler;
+        const std::optional<std::string> result = handler(platform::utf8ToText(call.request));
         // Status 0 always; an empty result reaches the page as undefined.
         engine_->reply(call.id, 0, result ? *result : std::string());
         markStartup("answer", call.name.c_str());

@@ -44,15 +44,13 @@ public:
 
 private:
     struct Binding {
-        WebViewHost* host;
-        std::string name;
         BridgeHandler handler;
         bool live;
     };
     struct Call {
         std::string name, id, request;
     };
-    static void onCall(const std::string& id, const std::string& request, void* arg);
+    void onCall(const std::string& name, const std::string& id, const std::string& request);
     void runWaitingCalls();
 
     WebViewHost() = default;
@@ -60,5 +58,5 @@ private:
     std::deque<Call> waiting_;
     bool running_ = false;
     std::unique_ptr<platform::WebViewEngine> engine_;
-    std::map<std::string, std::unique_ptr<Binding>> bindings_;
+    std::map<std::string, Binding> bindings_;  // the one place a name's handler is kept
 };

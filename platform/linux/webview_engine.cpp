@@ -5,7 +5,7 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
-#include <map>
+#include <set>
 #include <string>
 
 #include "platform/linux/paths.h"
@@ -85,14 +85,14 @@ public:
     WebKitEngine(const webview_api::Api& api, webview_api::webview_t instance, WebKitWebView* view)
         : api_(api), instance_(instance), view_(view) {}
 
-    void bind(const std::string& name, WebViewCall call, void* context) override {
-        auto& binding = bindings_[name];
-        binding = Binding{call, context};
-        api_.bind(instance_, name.c_str(), &WebKitEngine::onCall, &binding);
+    void setCalls(WebViewCalls calls) override { calls_ = std::move(calls); }
+    void bind(const std::string& name) override {
+        const auto [bound, added] = bound_.insert(Bound{this, name});
+        if (added) api_.bind(instance_, name.c_str(), &WebKitEngine::onCall, const_cast<Bound*>(&*bound));
     }
     void unbind(const std::string& name) override {
         api_.unbind(instance_, name.c_str());
-        bindings_.erase(name);
+        bound_.erase(Bound{this, name});
     }
     void reply(const std::string& id, int status, const std::string& result) override {
         api_.ret(instance_, id.c_str(), status, result.c_str());
@@ -116,21 +116,24 @@ public:
     }
 
 private:
-    struct Binding {
-        WebViewCall call;
-        void* context;
+    // What the library hands back with each call: the engine and the name.
+    struct Bound {
+        WebKitEngine* engine;
+        std::string name;
+        bool operator<(const Bound& other) const { return name < other.name; }
     };
     static void onCall(const char* id, const char* request, void* arg) {
-        const Binding* binding = static_cast<const Binding*>(arg);
-        binding->call(id ? id : "", request ? request : "", binding->context);
+        const Bound* bound = static_cast<const Bound*>(arg);
+        if (bound->engine->calls_) bound->engine->calls_(bound->name, id ? id : "", request ? request : "");
     }
 
     webview_api::Api api_;
     // Never destroyed: it lives until the process ends, like the window it is in.
     webview_api::webview_t instance_;
     WebKitWebView* view_;
-    // std::map keeps each entry where it is, so the library may point at it.
-    std::map<std::string, Binding> bindings_;
+    WebViewCalls calls_;
+    // std::set keeps each entry where it is, so the library may point at it.
+    std::set<Bound> bound_;
 };
 
 }  // namespace

@@ -8,8 +8,8 @@
 
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -92,13 +92,14 @@ public:
 
     bool start(HWND container, bool debug);
 
-    void bind(const std::string& name, WebViewCall call, void* context) override {
-        bindings_[name] = Binding{call, context};
+    void setCalls(WebViewCalls calls) override { calls_ = std::move(calls); }
+    void bind(const std::string& name) override {
+        bound_.insert(name);
         updateDocumentScript();
         execute(bindScript(name));
     }
     void unbind(const std::string& name) override {
-        if (!bindings_.erase(name)) return;
+        if (!bound_.erase(name)) return;
         updateDocumentScript();
         execute(unbindScript(name));
     }
@@ -121,11 +122,6 @@ public:
     }
 
 private:
-    struct Binding {
-        WebViewCall call;
-        void* context;
-    };
-
     void execute(const std::string& script) {
         if (view_) view_->ExecuteScript(wideFrom(script).c_str(), nullptr);
     }
@@ -194,7 +190,8 @@ private:
     unsigned viewNumber_ = 0;
     ICoreWebView2Controller* controller_ = nullptr;
     ICoreWebView2* view_ = nullptr;
-    std::map<std::string, Binding> bindings_;
+    WebViewCalls calls_;
+    std::set<std::string> bound_;                  // the names the page has
     std::vector<std::function<void()>> removers_;  // take the view's handlers off
     std::deque<std::function<void()>> queued_;
     // The script that defines the bound names in each new document: its id
@@ -227,8 +224,7 @@ void WebView2Engine::updateDocumentScript() {
         view_->RemoveScriptToExecuteOnDocumentCreated(documentScriptId_.c_str());
         documentScriptId_.clear();
     }
-    std::vector<std::string> names;
-    for (const auto& binding : bindings_) names.push_back(binding.first);
+    const std::vector<std::string> names(bound_.begin(), bound_.end());
     const unsigned number = ++documentScripts_;
     addDocumentScript(documentBindScript(names), [this, number](LPCWSTR id) {
         if (number == documentScripts_) {
@@ -263,10 +259,9 @@ HRESULT WebView2Engine::onMessage(ICoreWebView2WebMessageReceivedEventArgs* args
     CoTaskMemFree(text);
     std::string id, method, params;
     // A method nobody bound gets no reply, and its promise never settles.
-    if (!parseBridgeMessage(message, id, method, params) || !bindings_.count(method)) return S_OK;
+    if (!parseBridgeMessage(message, id, method, params) || !bound_.count(method)) return S_OK;
     queue([this, id, method, params] {
-        auto found = bindings_.find(method);
-        if (found != bindings_.end()) found->second.call(id, params, found->second.context);
+        if (bound_.count(method) && calls_) calls_(method, id, params);
     });
     return S_OK;
 }
