@@ -52,6 +52,7 @@ add_library(quillbox_platform STATIC
   platform/win32/process.cpp
   platform/win32/proxy.cpp
   platform/win32/certificate.cpp
+  platform/win32/browser_arguments.cpp
 )
 target_include_directories(quillbox_platform PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(quillbox_platform PUBLIC ole32 comctl32 shell32 shlwapi user32 gdi32 uuid crypt32)

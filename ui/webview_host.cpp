@@ -2,30 +2,8 @@
 
 #include "base/startup_marks.h"
 
-namespace {
-
-constexpr size_t kArgumentBuffer = 16000;
-// Windows limits an environment variable to 32,767 characters.
-constexpr size_t kEnvironmentLimit = 32767;
-
-}  // namespace
-
-void addBrowserArgument(const Text& name, const Text& option) {
-    const Text variable = u"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS";
-    Text value;
-    platform::environmentVariable(variable, value);
-    // A value that does not fit the buffer cannot be read back whole, so it
-    // is left as it is rather than cut short.
-    if (value.size() >= kArgumentBuffer) return;
-    if (value.find(name) != Text::npos) return;
-    const Text extended = value + u" " + option;
-    if (extended.size() > kEnvironmentLimit) return;
-    platform::setEnvironmentVariable(variable, extended);
-}
-
 std::unique_ptr<WebViewHost> WebViewHost::create(platform::NativeWindow parent, int x, int y, int width, int height,
                                                  bool debug) {
-    addBrowserArgument(u"--disk-cache-dir", u"--disk-cache-dir=\"" + platform::tempPath() + u"\\WebView2_Cache\"");
     platform::NativeWindow container = platform::createContainer(parent, x, y, width, height);
     if (!container) return nullptr;
     std::unique_ptr<platform::WebViewEngine> engine = platform::createWebViewEngine(container, debug);

@@ -16,11 +16,6 @@
 // which resolves the page's promise with undefined.
 using BridgeHandler = std::function<std::optional<std::string>(const Text& params)>;
 
-// Adds an option to WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS unless the variable
-// already names it; the engine starts with these options, and programs we
-// start later inherit them.
-void addBrowserArgument(const Text& name, const Text& option);
-
 class WebViewHost {
 public:
     // Nothing when the web view cannot be created: the engine is missing or

@@ -15,6 +15,7 @@
 
 #include "platform/platform.h"
 #include "platform/webview_bridge.h"
+#include "platform/win32/browser_arguments.h"
 #include "platform/win32/com_handler.h"
 #include "platform/win32/gui.h"
 #include "platform/win32/webview2_loader.h"
@@ -538,6 +539,9 @@ bool WebView2Engine::createView() {
 
 std::unique_ptr<WebViewEngine> createWebViewEngine(NativeWindow container, bool debug) {
     if (!container || !windowState(static_cast<HWND>(container))) return nullptr;
+    // The runtime's disk cache in the temporary folder, not in the user data
+    // folder that roams with the profile.
+    addBrowserArgument(u"--disk-cache-dir", u"--disk-cache-dir=\"" + tempPath() + u"\\WebView2_Cache\"");
     auto engine = std::make_unique<WebView2Engine>();
     if (!engine->start(static_cast<HWND>(container), debug)) {
         // Kept, not freed: a runtime that failed half-way may still call the

@@ -14,7 +14,6 @@ set(quillbox_shared_unit_tests
   ${CMAKE_CURRENT_LIST_DIR}/catalogue_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/message_box_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/system_texts_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/browser_argument_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/proxy_settings_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/input_dialog_layout_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/url_and_wildcard_test.cpp

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/fixtures.h"
-#include "ui/webview_host.h"
+#include "platform/win32/browser_arguments.h"
 
 namespace {
 
@@ -27,9 +27,9 @@ TEST(BrowserArgument, AddedOnceAndOnlyWhereItFits) {
     };
     for (const Case& c : cases) {
         EnvGuard env(kVariable, c.before);
-        addBrowserArgument(u"--disk-cache-dir", kOption);
+        platform::addBrowserArgument(u"--disk-cache-dir", kOption);
         EXPECT_EQ(current(), c.after) << c.name;
-        addBrowserArgument(u"--disk-cache-dir", kOption);
+        platform::addBrowserArgument(u"--disk-cache-dir", kOption);
         EXPECT_EQ(current(), c.after) << c.name << " (a second call changes nothing)";
     }
 }
@@ -38,13 +38,13 @@ TEST(BrowserArgument, NearTheBufferLimit) {
     const std::string fits(15999, 'a');
     {
         EnvGuard env(kVariable, fits.c_str());
-        addBrowserArgument(u"--disk-cache-dir", kOption);
+        platform::addBrowserArgument(u"--disk-cache-dir", kOption);
         EXPECT_EQ(current(), fits + " " + U(kOption));
     }
     // A value the 16,000-character buffer cannot hold is left untouched.
     const std::string tooLong(16000, 'a');
     EnvGuard env(kVariable, tooLong.c_str());
-    addBrowserArgument(u"--disk-cache-dir", kOption);
+    platform::addBrowserArgument(u"--disk-cache-dir", kOption);
     EXPECT_EQ(current(), tooLong);
 }
 
