@@ -40,17 +40,10 @@ def send(*args):
 
 def end_desktop():
     """Ends the explorer that holds the small desktop (ours)."""
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/cmdline" % entry, "rb") as f:
-                command = f.read()
-        except OSError:
-            continue
+    for pid, command in w.command_lines():
         if b"/desktop=" + DESKTOP.encode() in command:
             try:
-                os.kill(int(entry), signal.SIGKILL)
+                os.kill(pid, signal.SIGKILL)
             except OSError:
                 pass
 

@@ -86,6 +86,18 @@ class Program:
         return json.loads(lines[-1])
 
 
+def command_lines():
+    """Each running process but this one, as its pid and its command line."""
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == os.getpid():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                yield int(entry), f.read()
+        except OSError:
+            continue
+
+
 def end_our_programs():
     """Ends the Windows programs of this build that are still running: a test
     that failed leaves its program waiting in a dialog. Wine starts them
@@ -94,19 +106,12 @@ def end_our_programs():
     program name that Wine gives them, which ends in ".exe"."""
     marks = (BUILD.encode(), windows_path(BUILD).encode())
     ended = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit() or int(entry) == os.getpid():
-            continue
-        try:
-            with open("/proc/%s/cmdline" % entry, "rb") as f:
-                command = f.read()
-        except OSError:
-            continue
+    for pid, command in command_lines():
         program = command.split(b"\0", 1)[0].split(b" ", 1)[0].lower()
         if program.endswith(b".exe") and any(m in command for m in marks):
             try:
-                os.kill(int(entry), signal.SIGKILL)
-                ended.append(entry)
+                os.kill(pid, signal.SIGKILL)
+                ended.append(pid)
             except OSError:
                 pass
     # Their windows go once Wine's server has seen them end.
