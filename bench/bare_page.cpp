@@ -12,7 +12,7 @@
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
     markStartup("entry");
-    platform::NativeWindow window = platform::createMainWindow(u"bare page", 800, 600);
+    platform::MainWindow window = platform::createMainWindow(u"bare page", 800, 600);
     markStartup("main window created");
     int width = 0, height = 0;
     platform::clientSize(window, width, height);

@@ -118,7 +118,7 @@ std::optional<Text> fetchUpdateListWhileWaiting(TransferReport* report) {
     // the waiting window still shows when its time after the request comes.
     platform::prepareBusyWindow();
     markStartup("windows set up");
-    platform::NativeWindow window = nullptr;
+    platform::BusyWindow window = nullptr;
     if (result.wait_until(started + kBusyWindowDelay) != std::future_status::ready) {
         window = platform::showBusyWindow(MessageBoxTitle, localizedMessage(u"loadingList"));
         while (result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {

@@ -202,8 +202,14 @@ bool shellOpen(const Text& target, const Text& workingDirectory);
 
 // ---- user interface -------------------------------------------------------
 
-// An opaque window or control of the platform layer.
-using NativeWindow = void*;
+// The program's windows, a handle type for each kind, opaque to the core:
+// the main window, the container of its web view, and the waiting window.
+struct MainWindowHandle;
+struct WebViewContainerHandle;
+struct BusyWindowHandle;
+using MainWindow = MainWindowHandle*;
+using WebViewContainer = WebViewContainerHandle*;
+using BusyWindow = BusyWindowHandle*;
 
 // The message boxes the program shows, and their answers. The values are
 // MessageBoxW's own (MB_OK; MB_ICONERROR; MB_YESNO | MB_ICONERROR;
@@ -226,8 +232,8 @@ Text inputDialog(const Text& title, const Text& message, int width, const Text& 
 // closeRequested true; the window stays until closeBusyWindow. Centred on the
 // primary screen and scaled to the screen DPI like the input dialog; shown at
 // once. Null when it cannot be created. Its events are served by serveEvents.
-NativeWindow showBusyWindow(const Text& title, const Text& text);
-void closeBusyWindow(NativeWindow window);
+BusyWindow showBusyWindow(const Text& title, const Text& text);
+void closeBusyWindow(BusyWindow window);
 // Sets up now what the first window needs (GTK on Linux; nothing on
 // Windows), so that a busy window shows without that delay when its time
 // comes. Call on the main thread, before the busy window's time comes; the
@@ -255,16 +261,17 @@ bool claimSingleInstance();
 // work area holds (the page then scrolls); centred on that work area and
 // never past its edges, shown at once, with the program icon and the
 // button-face background.
-NativeWindow createMainWindow(const Text& title, int clientWidth, int clientHeight);
+MainWindow createMainWindow(const Text& title, int clientWidth, int clientHeight);
 // The client size in logical pixels (pixels divided by DPI / 96).
-void clientSize(NativeWindow window, int& width, int& height);
+void clientSize(MainWindow window, int& width, int& height);
 // A child control at (x, y) with the given size in logical pixels.
-NativeWindow createContainer(NativeWindow parent, int x, int y, int width, int height);
+WebViewContainer createContainer(MainWindow parent, int x, int y, int width, int height);
 // Dispatches every event of the thread until the close request of window.
-void runUntilClosed(NativeWindow window);
+void runUntilClosed(MainWindow window);
 // Whether the user has asked to close window. A close request also ends a
 // message box that is open at the time, as if its close button was used.
-bool closeRequested(NativeWindow window);
+bool closeRequested(MainWindow window);
+bool closeRequested(BusyWindow window);
 // Dispatches the events of the thread that are waiting, after waiting up to
 // maxWaitMilliseconds for the first one. Only for the GUI thread.
 void serveEvents(int maxWaitMilliseconds);
@@ -312,6 +319,6 @@ public:
 // reading granted; it keeps filling the container. Null when the engine is
 // missing or does not start; the window then stays empty. Dispatches the
 // thread's events while the engine starts.
-std::unique_ptr<WebViewEngine> createWebViewEngine(NativeWindow container, bool debug);
+std::unique_ptr<WebViewEngine> createWebViewEngine(WebViewContainer container, bool debug);
 
 }  // namespace platform

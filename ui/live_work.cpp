@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-void serveWindowWhile(platform::NativeWindow window, const std::function<void()>& work, SetupActivity& activity,
+void serveWindowWhile(platform::MainWindow window, const std::function<void()>& work, SetupActivity& activity,
                       const std::function<void(const SetupActivity&)>& show) {
     using Clock = std::chrono::steady_clock;
     if (platform::closeRequested(window)) activity.transfer.cancel = true;

@@ -10,5 +10,5 @@
 // Runs work on another thread and serves the events of this thread until it
 // has ended. Every 200 ms show gets the activity (it may be empty); a close
 // request of window cancels the activity. work must touch no window.
-void serveWindowWhile(platform::NativeWindow window, const std::function<void()>& work, SetupActivity& activity,
+void serveWindowWhile(platform::MainWindow window, const std::function<void()>& work, SetupActivity& activity,
                       const std::function<void(const SetupActivity&)>& show);

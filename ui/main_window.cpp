@@ -15,7 +15,7 @@
 namespace {
 
 // The window and its host, for the activity runner, while the window is open.
-platform::NativeWindow gWindow = nullptr;
+platform::MainWindow gWindow = nullptr;
 WebViewHost* gHost = nullptr;
 
 // The figures a page shows under its busy dots: phase 0 downloading, 1
@@ -43,7 +43,7 @@ void runServingWindow(const std::function<void()>& work, SetupActivity& activity
 }  // namespace
 
 void runMainWindow(const Text& updateList, const Text& languageCode) {
-    platform::NativeWindow window = platform::createMainWindow(localizedMessage(u"winHeader"), 800, 600);
+    platform::MainWindow window = platform::createMainWindow(localizedMessage(u"winHeader"), 800, 600);
     markStartup("main window created");
     const Text page = assemblePage(updateList, languageCode);
     markStartup("page assembled");

@@ -2,9 +2,9 @@
 
 #include "base/startup_marks.h"
 
-std::unique_ptr<WebViewHost> WebViewHost::create(platform::NativeWindow parent, int x, int y, int width, int height,
+std::unique_ptr<WebViewHost> WebViewHost::create(platform::MainWindow parent, int x, int y, int width, int height,
                                                  bool debug) {
-    platform::NativeWindow container = platform::createContainer(parent, x, y, width, height);
+    platform::WebViewContainer container = platform::createContainer(parent, x, y, width, height);
     if (!container) return nullptr;
     std::unique_ptr<platform::WebViewEngine> engine = platform::createWebViewEngine(container, debug);
     if (!engine) return nullptr;

@@ -20,7 +20,7 @@ class WebViewHost {
 public:
     // Nothing when the web view cannot be created: the engine is missing or
     // broken, or does not start.
-    static std::unique_ptr<WebViewHost> create(platform::NativeWindow parent, int x, int y, int width, int height,
+    static std::unique_ptr<WebViewHost> create(platform::MainWindow parent, int x, int y, int width, int height,
                                                bool debug);
 
     // Binds name, replacing an earlier binding of the same name. Calls run
@@ -49,7 +49,7 @@ private:
     void runWaitingCalls();
 
     WebViewHost() = default;
-    platform::NativeWindow window_ = nullptr;
+    platform::MainWindow window_ = nullptr;
     std::deque<Call> waiting_;
     bool running_ = false;
     std::unique_ptr<platform::WebViewEngine> engine_;

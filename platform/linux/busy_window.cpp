@@ -54,7 +54,7 @@ void place(GtkWidget* fixed, GtkWidget* control, const DialogRect& rect) {
 
 }  // namespace
 
-NativeWindow showBusyWindow(const Text& title, const Text& text) {
+BusyWindow showBusyWindow(const Text& title, const Text& text) {
     if (!ensureGtk()) return nullptr;
     const int dpi = screenDpi();
     const BusyWindowLayout layout = busyWindowLayout(dpi, dpi);
@@ -107,12 +107,13 @@ NativeWindow showBusyWindow(const Text& title, const Text& text) {
     gtk_window_present(GTK_WINDOW(window));
     centreWindow(GTK_WINDOW(window), nullptr);
     gtk_widget_grab_focus(cancel);
-    return window;
+    return handleOf<BusyWindow>(window);
 }
 
 void prepareBusyWindow() { ensureGtk(); }
 
-void closeBusyWindow(NativeWindow window) {
+void closeBusyWindow(BusyWindow handle) {
+    GtkWidget* window = widgetOf(handle);
     if (!window) return;
     g_source_remove(GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(window), "quillbox-pulse")));
     gtk_window_destroy(GTK_WINDOW(window));

@@ -51,6 +51,16 @@ bool workArea(GdkRectangle& area);
 // scrolls and keeps the focused control in sight.
 void setFittedChild(GtkWindow* window, GtkWidget* content, int width, int height);
 
+// The GTK widget behind a window handle of the platform contract, and back.
+template <typename Handle>
+GtkWidget* widgetOf(Handle handle) {
+    return reinterpret_cast<GtkWidget*>(handle);
+}
+template <typename Handle>
+Handle handleOf(GtkWidget* widget) {
+    return reinterpret_cast<Handle>(widget);
+}
+
 // Places a shown window centred over owner, or on the primary monitor's work
 // area when owner is null, and never past that work area's edges. GTK 4
 // cannot move windows, so on X11 this moves the X window itself.

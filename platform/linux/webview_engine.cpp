@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "platform/linux/gui.h"
 #include "platform/linux/paths.h"
 #include "platform/linux/webview_api.h"
 #include "platform/platform.h"
@@ -138,7 +139,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<WebViewEngine> createWebViewEngine(NativeWindow container, bool debug) {
+std::unique_ptr<WebViewEngine> createWebViewEngine(WebViewContainer handle, bool debug) {
+    GtkWidget* container = widgetOf(handle);
     if (!container) return nullptr;
     static webview_api::Api api;
     if (!loadApi(api)) return nullptr;

@@ -11,7 +11,7 @@
 
 namespace platform {
 
-NativeWindow createMainWindow(const Text& title, int clientWidth, int clientHeight) {
+MainWindow createMainWindow(const Text& title, int clientWidth, int clientHeight) {
     if (!ensureGtk()) return nullptr;
     const int dpi = screenDpi();
     GtkWidget* window = gtk_window_new();
@@ -36,11 +36,12 @@ NativeWindow createMainWindow(const Text& title, int clientWidth, int clientHeig
                      nullptr);
     gtk_window_present(GTK_WINDOW(window));
     centreWindow(GTK_WINDOW(window), nullptr);
-    return window;
+    return handleOf<MainWindow>(window);
 }
 
-void clientSize(NativeWindow window, int& width, int& height) {
+void clientSize(MainWindow handle, int& width, int& height) {
     width = height = 0;
+    GtkWidget* window = widgetOf(handle);
     if (!window) return;
     const int dpi = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(window), "quillbox-dpi"));
     int w = 0, h = 0;
@@ -49,7 +50,8 @@ void clientSize(NativeWindow window, int& width, int& height) {
     height = mulDiv(h, 96, dpi);
 }
 
-NativeWindow createContainer(NativeWindow parent, int x, int y, int width, int height) {
+WebViewContainer createContainer(MainWindow handle, int x, int y, int width, int height) {
+    GtkWidget* parent = widgetOf(handle);
     if (!parent) return nullptr;
     const int dpi = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(parent), "quillbox-dpi"));
     GtkWidget* container = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -63,17 +65,26 @@ NativeWindow createContainer(NativeWindow parent, int x, int y, int width, int h
                                 std::min(mulDiv(height, dpi, 96), windowHeight - mulDiv(y, dpi, 96)));
     gtk_window_set_child(GTK_WINDOW(parent), container);
     g_object_set_data(G_OBJECT(container), "quillbox-window", parent);
-    return container;
+    return handleOf<WebViewContainer>(container);
 }
 
-void runUntilClosed(NativeWindow window) {
+void runUntilClosed(MainWindow window) {
     if (!window) return;
     while (!closeRequested(window)) g_main_context_iteration(nullptr, TRUE);
 }
 
-bool closeRequested(NativeWindow window) {
+namespace {
+
+bool closeMarked(GtkWidget* window) {
     return window && g_object_get_data(G_OBJECT(window), "quillbox-closed") != nullptr;
 }
+
+}  // namespace
+
+bool closeRequested(MainWindow window) { return closeMarked(widgetOf(window)); }
+
+// The waiting window's Cancel, Escape and close button set the same mark.
+bool closeRequested(BusyWindow window) { return closeMarked(widgetOf(window)); }
 
 void serveEvents(int maxWaitMilliseconds) {
     if (!g_main_context_pending(nullptr)) {

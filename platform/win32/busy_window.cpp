@@ -69,7 +69,7 @@ LRESULT CALLBACK busyProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
 
 }  // namespace
 
-NativeWindow showBusyWindow(const Text& title, const Text& text) {
+BusyWindow showBusyWindow(const Text& title, const Text& text) {
     static const bool registered = registerProgramClass(kClassName, busyProcedure);
     if (!registered) return nullptr;
     auto* state = new BusyState();
@@ -110,16 +110,16 @@ NativeWindow showBusyWindow(const Text& title, const Text& text) {
         SetFocus(state->cancel);
         scrollIntoView(window, state->cancel);
     }
-    return window;
+    return handleOf<BusyWindow>(window);
 }
 
 // The window class and the common controls are ready from the start.
 void prepareBusyWindow() {}
 
-void closeBusyWindow(NativeWindow window) {
-    BusyState* state = busyState(static_cast<HWND>(window));
+void closeBusyWindow(BusyWindow window) {
+    BusyState* state = busyState(hwndOf(window));
     if (!state) return;
-    DestroyWindow(static_cast<HWND>(window));
+    DestroyWindow(hwndOf(window));
     if (state->ownedFont) DeleteObject(state->font);
     delete state;
 }

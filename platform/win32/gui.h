@@ -56,6 +56,16 @@ void setScrollRange(HWND window, int layoutWidth, int layoutHeight);
 bool scrollMessage(HWND window, UINT message, WPARAM wParam);
 void scrollIntoView(HWND window, HWND control);
 
+// The window behind a window handle of the platform contract, and back.
+template <typename Handle>
+HWND hwndOf(Handle handle) {
+    return reinterpret_cast<HWND>(handle);
+}
+template <typename Handle>
+Handle handleOf(HWND window) {
+    return reinterpret_cast<Handle>(window);
+}
+
 // The foreground window when it belongs to this process, else null.
 HWND foregroundWindowOfProcess();
 

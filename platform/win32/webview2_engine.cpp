@@ -537,13 +537,13 @@ bool WebView2Engine::createView() {
 
 }  // namespace
 
-std::unique_ptr<WebViewEngine> createWebViewEngine(NativeWindow container, bool debug) {
-    if (!container || !windowState(static_cast<HWND>(container))) return nullptr;
+std::unique_ptr<WebViewEngine> createWebViewEngine(WebViewContainer container, bool debug) {
+    if (!container || !windowState(hwndOf(container))) return nullptr;
     // The runtime's disk cache in the temporary folder, not in the user data
     // folder that roams with the profile.
     addBrowserArgument(u"--disk-cache-dir", u"--disk-cache-dir=\"" + tempPath() + u"\\WebView2_Cache\"");
     auto engine = std::make_unique<WebView2Engine>();
-    if (!engine->start(static_cast<HWND>(container), debug)) {
+    if (!engine->start(hwndOf(container), debug)) {
         // Kept, not freed: a runtime that failed half-way may still call the
         // handlers it was given, which point at the engine.
         engine.release();

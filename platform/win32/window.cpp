@@ -60,7 +60,7 @@ bool registerClass(const wchar_t* name) { return registerProgramClass(name, wind
 
 }  // namespace
 
-NativeWindow createMainWindow(const Text& title, int clientWidth, int clientHeight) {
+MainWindow createMainWindow(const Text& title, int clientWidth, int clientHeight) {
     static const bool registered = registerClass(kMainClass);
     if (!registered) return nullptr;
     auto* state = new WindowState();
@@ -82,21 +82,21 @@ NativeWindow createMainWindow(const Text& title, int clientWidth, int clientHeig
     ShowWindow(window, SW_SHOWNORMAL);
     ShowWindow(window, SW_SHOWNORMAL);
     UpdateWindow(window);
-    return window;
+    return handleOf<MainWindow>(window);
 }
 
-void clientSize(NativeWindow window, int& width, int& height) {
+void clientSize(MainWindow window, int& width, int& height) {
     width = height = 0;
-    WindowState* state = windowState(static_cast<HWND>(window));
+    WindowState* state = windowState(hwndOf(window));
     RECT client;
-    if (!state || !GetClientRect(static_cast<HWND>(window), &client)) return;
+    if (!state || !GetClientRect(hwndOf(window), &client)) return;
     width = MulDiv(client.right, 96, state->dpiX);
     height = MulDiv(client.bottom, 96, state->dpiY);
 }
 
-NativeWindow createContainer(NativeWindow parent, int x, int y, int width, int height) {
+WebViewContainer createContainer(MainWindow parent, int x, int y, int width, int height) {
     static const bool registered = registerClass(kContainerClass);
-    WindowState* parentState = windowState(static_cast<HWND>(parent));
+    WindowState* parentState = windowState(hwndOf(parent));
     if (!registered || !parentState) return nullptr;
     auto* state = new WindowState(*parentState);
     state->closeRequested = false;
@@ -108,17 +108,17 @@ NativeWindow createContainer(NativeWindow parent, int x, int y, int width, int h
     HWND container =
         CreateWindowExW(0, kContainerClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, MulDiv(x, state->dpiX, 96),
                         MulDiv(y, state->dpiY, 96), MulDiv(width, state->dpiX, 96), MulDiv(height, state->dpiY, 96),
-                        static_cast<HWND>(parent), nullptr, programInstance(), state);
+                        hwndOf(parent), nullptr, programInstance(), state);
     if (!container) {
         delete state;
         return nullptr;
     }
     state->self = container;
-    return container;
+    return handleOf<WebViewContainer>(container);
 }
 
-void runUntilClosed(NativeWindow window) {
-    WindowState* state = windowState(static_cast<HWND>(window));
+void runUntilClosed(MainWindow window) {
+    WindowState* state = windowState(hwndOf(window));
     if (!state) return;
     MSG msg;
     while (!state->closeRequested) {
@@ -129,8 +129,14 @@ void runUntilClosed(NativeWindow window) {
     }
 }
 
-bool closeRequested(NativeWindow window) {
-    WindowState* state = windowState(static_cast<HWND>(window));
+bool closeRequested(MainWindow window) {
+    WindowState* state = windowState(hwndOf(window));
+    return state && state->closeRequested;
+}
+
+// The waiting window keeps its state as a WindowState too.
+bool closeRequested(BusyWindow window) {
+    WindowState* state = windowState(hwndOf(window));
     return state && state->closeRequested;
 }
 

@@ -40,7 +40,7 @@ document.addEventListener("DOMContentLoaded", () => { run().catch(e => window.t_
 }  // namespace
 
 int main() {
-    platform::NativeWindow window = platform::createMainWindow(u"bridge test", 400, 300);
+    platform::MainWindow window = platform::createMainWindow(u"bridge test", 400, 300);
     int width = 0, height = 0;
     platform::clientSize(window, width, height);
     auto host = WebViewHost::create(window, 0, 0, width, height, false);

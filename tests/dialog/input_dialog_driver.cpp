@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
     }
 
     if (withOwner) {
-        auto* owner = static_cast<GtkWindow*>(platform::createMainWindow(u"input-dialog-owner", 800, 600));
+        auto* owner = reinterpret_cast<GtkWindow*>(platform::createMainWindow(u"input-dialog-owner", 800, 600));
         if (!owner) return 1;
         g_signal_connect(owner, "notify::sensitive", G_CALLBACK(+[](GObject* window, GParamSpec*, gpointer) {
                              printf("OWNER SENSITIVE %d\n", gtk_widget_get_sensitive(GTK_WIDGET(window)) ? 1 : 0);

@@ -60,32 +60,36 @@ Text inputDialog(const Text& title, const Text& message, int width, const Text& 
 
 // No display: there is no main window, and waiting for it to close returns
 // at once, so a flow that reaches the window ends there.
-NativeWindow createMainWindow(const Text&, int, int) { return nullptr; }
-void clientSize(NativeWindow, int& width, int& height) { width = height = 0; }
-NativeWindow createContainer(NativeWindow, int, int, int, int) { return nullptr; }
-std::unique_ptr<WebViewEngine> createWebViewEngine(NativeWindow, bool) { return nullptr; }
-void runUntilClosed(NativeWindow) {}
+MainWindow createMainWindow(const Text&, int, int) { return nullptr; }
+void clientSize(MainWindow, int& width, int& height) { width = height = 0; }
+WebViewContainer createContainer(MainWindow, int, int, int, int) { return nullptr; }
+std::unique_ptr<WebViewEngine> createWebViewEngine(WebViewContainer, bool) { return nullptr; }
+void runUntilClosed(MainWindow) {}
 
 namespace {
-int gBusyWindow;  // its address stands for the waiting window
-}
+int gBusyWindowStandIn;  // its address stands for the waiting window
+const BusyWindow gBusyWindow = reinterpret_cast<BusyWindow>(&gBusyWindowStandIn);
+}  // namespace
 
-NativeWindow showBusyWindow(const Text& title, const Text& text) {
+BusyWindow showBusyWindow(const Text& title, const Text& text) {
     scripted::busyWindows.emplace_back(title, text);
     ++scripted::openBusyWindows;
-    return &gBusyWindow;
+    return gBusyWindow;
 }
 
 void prepareBusyWindow() {}
 
 bool claimSingleInstance() { return true; }
 
-void closeBusyWindow(NativeWindow window) {
-    if (window == &gBusyWindow) --scripted::openBusyWindows;
+void closeBusyWindow(BusyWindow window) {
+    if (window == gBusyWindow) --scripted::openBusyWindows;
 }
 
-bool closeRequested(NativeWindow window) {
-    return window == &gBusyWindow ? scripted::cancelBusyWindow : scripted::closeRequest.load();
+bool closeRequested(MainWindow) { return scripted::closeRequest.load(); }
+
+// Before a waiting window shows, a close request is the main window's.
+bool closeRequested(BusyWindow window) {
+    return window == gBusyWindow ? scripted::cancelBusyWindow : scripted::closeRequest.load();
 }
 
 // Nothing to serve: a wait for the next wake, or for the time to pass.

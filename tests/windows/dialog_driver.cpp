@@ -207,7 +207,7 @@ int wmain(int argc, wchar_t** argv) {
     if (mode == L"busy" && argc >= 3) {
         // The waiting window until its close request.
         ClassWatcher watcher(L"QuillboxBusyWindow");
-        platform::NativeWindow window = platform::showBusyWindow(title, arg(argv[2]));
+        platform::BusyWindow window = platform::showBusyWindow(title, arg(argv[2]));
         for (int i = 0; i < 6000 && !platform::closeRequested(window); ++i) platform::serveEvents(10);
         const bool closed = platform::closeRequested(window);
         platform::closeBusyWindow(window);
@@ -225,19 +225,19 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (mode == L"webview") {
         // Whether a web view can be made in a window.
-        platform::NativeWindow window = platform::createMainWindow(u"Web view window", 800, 600);
+        platform::MainWindow window = platform::createMainWindow(u"Web view window", 800, 600);
         const bool created = WebViewHost::create(window, 0, 0, 800, 600, false) != nullptr;
         print({{"created", created}});
         return 0;
     }
     if (mode == L"main-window") {
         // The main window as runMainWindow opens it, with its container.
-        platform::NativeWindow window = platform::createMainWindow(u"Main window", 800, 600);
+        platform::MainWindow window = platform::createMainWindow(u"Main window", 800, 600);
         int width = 0, height = 0;
         platform::clientSize(window, width, height);
-        platform::NativeWindow container = platform::createContainer(window, 0, 0, width, height);
-        const nlohmann::json settings = classSettings(static_cast<HWND>(window));
-        const nlohmann::json placed = placementOf(static_cast<HWND>(window));
+        platform::WebViewContainer container = platform::createContainer(window, 0, 0, width, height);
+        const nlohmann::json settings = classSettings(reinterpret_cast<HWND>(window));
+        const nlohmann::json placed = placementOf(reinterpret_cast<HWND>(window));
         platform::runUntilClosed(window);
         print({{"client", {width, height}},
                {"container", container != nullptr},
@@ -248,7 +248,7 @@ int wmain(int argc, wchar_t** argv) {
     if (mode == L"live-download" && argc >= 4) {
         // A download beside the main window, as the setup handler runs one:
         // the window is served meanwhile, and closing it cancels the transfer.
-        platform::NativeWindow window = platform::createMainWindow(u"Main window", 800, 600);
+        platform::MainWindow window = platform::createMainWindow(u"Main window", 800, 600);
         const Text path = arg(argv[3]);
         SetupActivity activity;
         int downloaded = 0;
