@@ -5,7 +5,6 @@
 #include <windows.h>
 #include <winhttp.h>
 
-#include <cwctype>
 #include <new>
 #include <string>
 #include <vector>
@@ -63,9 +62,11 @@ std::wstring toWide(const std::string& ansi) {
 
 std::string toAnsi(const std::wstring& wide) { return textToAnsi(Text(wide.begin(), wide.end())); }
 
-std::wstring lower(std::wstring text) {
-    for (wchar_t& c : text) c = static_cast<wchar_t>(towlower(c));
-    return text;
+// Only ASCII letters fold, whatever the locale, as in every caseless rule of
+// the program.
+std::wstring lower(const std::wstring& text) {
+    const Text folded = lowerAscii(Text(text.begin(), text.end()));
+    return std::wstring(folded.begin(), folded.end());
 }
 
 void freeText(LPWSTR text) {
