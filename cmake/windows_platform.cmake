@@ -14,6 +14,19 @@ foreach(library curl pcre)
   endif()
 endforeach()
 
+# A program is the same byte for byte wherever it is built, so that anyone
+# can check a published one against its commit: source and build folders
+# mapped to fixed names wherever a path is recorded, and archives without
+# owners or times. The linker takes the time in the headers from
+# SOURCE_DATE_EPOCH when it is set, as the release sets it to the commit's.
+add_compile_options($<$<COMPILE_LANGUAGE:C,CXX,ASM>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}=src>
+                    $<$<COMPILE_LANGUAGE:C,CXX,ASM>:-ffile-prefix-map=${CMAKE_BINARY_DIR}=build>)
+foreach(language C CXX ASM)
+  set(CMAKE_${language}_ARCHIVE_CREATE "<CMAKE_AR> qcD <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_${language}_ARCHIVE_APPEND "<CMAKE_AR> qD <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_${language}_ARCHIVE_FINISH "<CMAKE_RANLIB> -D <TARGET>")
+endforeach()
+
 # Vista is the oldest system the manifest names.
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0600 WINVER=0x0600)
 

@@ -113,13 +113,24 @@ curl_flags=(
   --disable-manual --disable-docs --without-ca-bundle --without-ca-path
 )
 
+# The same compiler flags for both. The libraries are part of the released
+# programs, which must come out byte for byte the same from any folder: the
+# source and build folders are mapped to fixed names in everything that
+# records a path (curl's __FILE__ in its failure texts, for one). The stamp
+# below changes with the text of these flags, not with the folders.
+lib_cflags='-O2 -ffile-prefix-map=@src@=src -ffile-prefix-map=@build@=build'
+cflags_for() {  # src build
+  local flags=${lib_cflags//@src@/$1}
+  printf '%s' "${flags//@build@/$2}"
+}
+
 build_pcre() {  # triplet prefix
   local src build
   src=$(fetch_source pcre3)
   build=$deps/work/pcre-$1
   rm -rf "$build"; mkdir -p "$build"
   (cd "$build" && "$src/configure" --host="$1" --prefix="$2" "${pcre_flags[@]}" \
-      CFLAGS="-O2" >/dev/null &&
+      CFLAGS="$(cflags_for "$src" "$build")" >/dev/null &&
    make -j"$jobs" libpcre.la >/dev/null &&
    make install-libLTLIBRARIES install-includeHEADERS install-nodist_includeHEADERS >/dev/null)
   rm -rf "$build"
@@ -132,7 +143,7 @@ build_curl() {  # triplet prefix
   rm -rf "$build"; mkdir -p "$build"
   # The release tarball carries its configure script.
   (cd "$build" && "$src/configure" --host="$1" --prefix="$2" "${curl_flags[@]}" \
-      CFLAGS="-O2" >/dev/null &&
+      CFLAGS="$(cflags_for "$src" "$build")" >/dev/null &&
    make -j"$jobs" -C lib >/dev/null &&
    make -C lib install >/dev/null && make -C include install >/dev/null)
   rm -rf "$build"
@@ -155,8 +166,8 @@ ensure_built() {  # name triplet prefix flags...
 
 for triplet in x86_64-w64-mingw32 i686-w64-mingw32; do
   prefix=$deps/$triplet
-  ensure_built pcre "$triplet" "$prefix" "${pcre_flags[@]}"
-  ensure_built curl "$triplet" "$prefix" "${curl_flags[@]}"
+  ensure_built pcre "$triplet" "$prefix" "${pcre_flags[@]}" "CFLAGS=$lib_cflags"
+  ensure_built curl "$triplet" "$prefix" "${curl_flags[@]}" "CFLAGS=$lib_cflags"
 done
 
 # The WebView2 SDK: its header and the loader each program carries.
