@@ -78,6 +78,11 @@ function(quillbox_windows_program name settings)
   target_link_libraries(${name} PRIVATE quillbox_core quillbox_gui quillbox_resources ${name}-runtime-installer
     ${loader})
   target_link_options(${name} PRIVATE -municode)
+  # A release carries no symbols or debugging sections: the C and C++
+  # runtimes' own would double the download.
+  if(QUILLBOX_RELEASE)
+    target_link_options(${name} PRIVATE -s)
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 endfunction()
 
