@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 WERROR ?= OFF
 export QUILLBOX_WERROR := $(WERROR)
 
-.PHONY: all setup configure build demo lint check bench clean distclean windows
+.PHONY: all setup configure build demo lint check bench clean distclean windows windows-deps release release-check
 
 all: build
 
@@ -47,8 +47,10 @@ distclean:
 # libcurl and PCRE from Debian's source packages into $(BUILD)/windows-deps
 # (once), and fetches the pinned WebView2 SDK there from NuGet.
 WINDOWS_DEPS = $(abspath $(BUILD))/windows-deps
-windows: setup
+windows-deps: setup
 	@QUILLBOX_WINDOWS_DEPS=$(WINDOWS_DEPS) JOBS=$(JOBS) bash tools/windows_setup.sh
+
+windows: windows-deps
 	@for arch in x86_64 i686; do \
 	  cmake -S . -B $(BUILD)/windows/$$arch -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-$$arch.cmake \
 	    -DCMAKE_BUILD_TYPE=Release -DQUILLBOX_WERROR=$(WERROR) \
@@ -56,6 +58,16 @@ windows: setup
 	    -DQUILLBOX_WEBVIEW2_SDK=$(WINDOWS_DEPS)/webview2 >/dev/null && \
 	  cmake --build $(BUILD)/windows/$$arch -j $(JOBS) || exit 1; \
 	done
+
+# The programs as the maker ships them, from the commit checked out, into
+# $(BUILD)/release, signed when signing is configured; and the proof that two
+# builds give the same programs. The settings come from the environment
+# (docs/release.md); neither is part of demo or check.
+release: build windows-deps
+	@JOBS=$(JOBS) bash tools/release.sh release $(BUILD)
+
+release-check: build windows-deps
+	@JOBS=$(JOBS) bash tools/release.sh check $(BUILD)
 
 # Longer fuzz runs (FUZZ_SECONDS each) in the sanitizer build.
 FUZZ_SECONDS ?= 300

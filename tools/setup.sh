@@ -10,8 +10,10 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 # libproxy's JavaScriptCore plugin: out of our process, since that plugin's
 # older JavaScriptCore clashes with WebKitGTK 6.0's. Squid and dbus-daemon
 # serve the tests; the accessibility bus (at-spi2-core) and its Python
-# bindings show the dialogs as a screen reader finds them. The style is held
-# (tools/lint.sh) by clang-format, shellcheck and pyflakes3. Cantarell is
+# bindings show the dialogs as a screen reader finds them. The release signs
+# with a key on a PKCS#11 token through OpenSSL's pkcs11 engine; SoftHSM is
+# the tests' token. The style is held (tools/lint.sh) by the tools
+# clang-format, shellcheck and pyflakes3. Cantarell is
 # the interface font that the desktop settings name: the page's font list
 # finds it instead of falling through to the generic family, as on a desktop.
 debs=(
@@ -22,7 +24,7 @@ debs=(
   patchelf librsvg2-bin xdg-utils imagemagick
   clang libclang-rt-14-dev
   xvfb xauth xdotool xclip x11-xserver-utils x11-utils
-  osslsigncode openssl tinyproxy microsocks squid valgrind
+  osslsigncode openssl softhsm2 libengine-pkcs11-openssl tinyproxy microsocks squid valgrind
   libglib2.0-dev libglib2.0-bin gsettings-desktop-schemas
   glib-networking glib-networking-services libproxy1-plugin-webkit dbus-daemon
   at-spi2-core gir1.2-atspi-2.0 python3-gi fonts-cantarell
