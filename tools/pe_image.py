@@ -56,7 +56,7 @@ class Image:
         yield "headers", bytes(headers)
         for name, offset, size in self.sections:
             yield "section " + name, self.field(offset, size)
-        yield "after the sections (signature)", self.data[self.end:]
+        yield "after the sections (symbols, a signature)", self.data[self.end:]
 
 
 def main():

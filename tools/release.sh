@@ -200,17 +200,23 @@ source_package() {  # name
   [ -f "$dsc" ] || fail "no Debian source package of $1 in $deps/src"
   echo "$(basename "$dsc" .dsc | cut -d_ -f2) (Debian source package $(basename "$dsc"), SHA-256 $(sha256sum <"$dsc" | cut -d' ' -f1))"
 }
+debian_package() {  # name
+  echo "$1 $(dpkg-query -W -f='${Version}' "$1")"
+}
 nupkgs=("$deps"/webview2/*.nupkg)
 webview2_nupkg=${nupkgs[0]}
 {
   echo "quillbox $version"
   echo "commit: $commit ($(git -C "$here" log -1 --format=%cI HEAD))"
   echo "SOURCE_DATE_EPOCH: $SOURCE_DATE_EPOCH"
+  # The compilers name only their major version: the Debian packages say more.
   for arch in x86_64 i686; do
-    echo "compiler $arch: $("$arch-w64-mingw32-g++-posix" --version | head -n1)"
+    echo "compiler $arch: $("$arch-w64-mingw32-g++-posix" --version | head -n1)," \
+      "Debian package $(debian_package "g++-mingw-w64-${arch//_/-}-posix")"
   done
-  echo "binutils: $(x86_64-w64-mingw32-ld --version | head -n1)"
-  echo "MinGW-w64 runtime: $(dpkg-query -W -f='${Version}' mingw-w64-common)"
+  echo "binutils: $(x86_64-w64-mingw32-ld --version | head -n1), Debian packages" \
+    "$(debian_package binutils-mingw-w64-x86-64) and $(debian_package binutils-mingw-w64-i686)"
+  echo "MinGW-w64 runtime: Debian package $(debian_package mingw-w64-common)"
   echo "libcurl: $(source_package curl)"
   echo "PCRE: $(source_package pcre3)"
   echo "WebView2 SDK: $(basename "$webview2_nupkg" .nupkg), SHA-512 $(sha512sum <"$webview2_nupkg" | cut -d' ' -f1)"
