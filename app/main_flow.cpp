@@ -2,10 +2,10 @@
 
 #include <optional>
 
+#include "app/update_list_loop.h"
 #include "base/catalogue.h"
 #include "base/language.h"
 #include "base/message_box.h"
-#include "net/update_list.h"
 #include "probe/webview_runtime.h"
 #include "ui/main_window.h"
 

@@ -1,11 +1,6 @@
 #include "net/proxy_settings.h"
 
-#include "base/catalogue.h"
-#include "base/message_box.h"
-#include "platform/text_rules.h"
-
 ProxySettingsRecord ProxySettings;
-Text lastProxyInput;
 
 void setProxySettings(const Text& server, const Text& user, const Text& password) {
     ProxySettings.server = platform::textToAnsi(server);
@@ -30,27 +25,12 @@ Text field(const Text& entry, int index) {
 
 }  // namespace
 
-void askProxySettings() {
-    for (;;) {
-        const Text title = localizedMessage(u"askProxy");
-        const Text message = localizedMessage(u"askProxyMsg");
-        const Text entry = platform::trimSpaces(platform::inputDialog(title, message, 500, lastProxyInput, u"-1"));
-        if (entry.empty()) {
-            setProxySettings(Text());
-            lastProxyInput.clear();
-            return;
-        }
-        if (entry == u"-1") return;
-        lastProxyInput = entry;
-
-        Text server = field(entry, 0);
-        if (server.find(u"://") == Text::npos) server = u"http://" + server;
-        size_t colons = 0;
-        for (char16_t c : server) colons += c == u':';
-        if (colons == 2) {
-            setProxySettings(server, field(entry, 1), field(entry, 2));
-            return;
-        }
-        showMessageBox(MessageBoxTitle, localizedMessage(u"errProxy"), BoxFlags::OkError);
-    }
+int parseProxyEntry(const Text& entry, ProxyEntry* parsed) {
+    Text server = field(entry, 0);
+    if (server.find(u"://") == Text::npos) server = u"http://" + server;
+    size_t colons = 0;
+    for (char16_t c : server) colons += c == u':';
+    if (colons != 2) return 0;
+    *parsed = ProxyEntry{server, field(entry, 1), field(entry, 2)};
+    return 1;
 }

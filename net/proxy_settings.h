@@ -15,10 +15,16 @@ struct ProxySettingsRecord {
 };
 extern ProxySettingsRecord ProxySettings;
 
-// The last entry, trimmed, that was neither empty nor the cancel value.
-extern Text lastProxyInput;
-
 void setProxySettings(const Text& server, const Text& user = Text(), const Text& password = Text());
 
-// Asks for a proxy until the entry is usable, cleared or cancelled.
-void askProxySettings();
+// A proxy as the user enters it: "server[:port] [user [password]]", the
+// fields between single spaces; a server without "://" is an http:// one.
+struct ProxyEntry {
+    Text server;
+    Text user;
+    Text password;
+};
+
+// 1 and the fields in parsed when the entry, with its scheme, holds exactly
+// two colons (a scheme and a port); else 0, and parsed is left alone.
+int parseProxyEntry(const Text& entry, ProxyEntry* parsed);

@@ -1,31 +1,21 @@
-// A proxy entry typed into the dialog, through the whole prompt loop.
+// A proxy entry as the user types it, straight into the parser.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
-#include "base/catalogue.h"
-#include "base/values.h"
 #include "net/proxy_settings.h"
-#include "tests/support/scripted_gui.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = [] {
-        setProcessValues(u"");
-        fillCatalogue();
-        return true;
-    }();
-    (void)ready;
-    scripted::reset();
-    ProxySettings = ProxySettingsRecord{};
-    lastProxyInput.clear();
-    scripted::dialogAnswers = {platform::utf8ToText(std::string(reinterpret_cast<const char*>(data), size))};
-    askProxySettings();
-    // Stored only when usable: a scheme and exactly two colons, or cleared.
-    if (ProxySettings.set && !ProxySettings.server.empty()) {
+    const Text entry = platform::utf8ToText(std::string(reinterpret_cast<const char*>(data), size));
+    ProxyEntry parsed;
+    // Usable only with a scheme and exactly two colons.
+    if (parseProxyEntry(entry, &parsed)) {
         size_t colons = 0;
-        for (char c : ProxySettings.server) colons += c == ':';
-        if (colons != 2 || ProxySettings.server.find("://") == std::string::npos) abort();
+        for (char16_t c : parsed.server) colons += c == u':';
+        if (colons != 2 || parsed.server.find(u"://") == Text::npos) abort();
+        // The user and the password are pieces of the entry.
+        if (entry.find(parsed.user) == Text::npos || entry.find(parsed.password) == Text::npos) abort();
     }
     return 0;
 }

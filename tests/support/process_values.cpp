@@ -1,5 +1,6 @@
 #include "tests/support/process_values.h"
 
+#include "app/proxy_question.h"
 #include "base/catalogue.h"
 #include "base/values.h"
 #include "net/http_transfer.h"

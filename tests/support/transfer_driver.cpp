@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/proxy_question.h"
 #include "base/catalogue.h"
 #include "base/values.h"
 #include "net/http_transfer.h"

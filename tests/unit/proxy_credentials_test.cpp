@@ -2,6 +2,8 @@
 // one-line form can name, and a wrong password that asks again.
 #include <gtest/gtest.h>
 
+#include "app/proxy_question.h"
+#include "app/update_list_loop.h"
 #include "base/catalogue.h"
 #include "base/message_box.h"
 #include "base/values.h"

@@ -2,6 +2,7 @@
 // what the next prompt offers, answered through the scripted dialog.
 #include <gtest/gtest.h>
 
+#include "app/proxy_question.h"
 #include "base/catalogue.h"
 #include "base/message_box.h"
 #include "base/values.h"

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #endif
 
+#include "app/update_list_loop.h"
 #include "base/catalogue.h"
 #include "base/message_box.h"
 #include "base/values.h"
