@@ -78,12 +78,16 @@ int downloadToFile(const Text& url, const Text& path, TransferControl* control =
 
 constexpr int ResumeAttempts = 5;
 
-// The waits of a transfer. Only tests change them, so that a stall or the
-// pauses of a resumed download take a fraction of a second.
+// The waits of a transfer. Only tests change them, so that a stall, the
+// pauses of a resumed download or a system that never names its proxies
+// take a fraction of the time.
 struct TransferTimings {
     // Less than a byte a second for this long counts as a stall.
     long stallSeconds = 60;
     // Before each further attempt of a download.
     int pauseMilliseconds[ResumeAttempts] = {1000, 2000, 4000, 8000, 16000};
+    // For the system to name its proxies, before the transfer connects
+    // directly.
+    int systemProxyMilliseconds = 10000;
 };
 extern TransferTimings TransferTiming;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "net/http_transfer.h"
 #include "net/proxy_settings.h"
 #include "platform/platform.h"
 #include "platform/text_rules.h"
@@ -115,7 +116,7 @@ bool environmentNamesProxy(const std::string& url) {
 
 std::vector<std::string> systemProxiesForTransfer(const std::string& url) {
     if (ProxySettings.set || environmentDecidesProxy(url)) return {};
-    std::vector<std::string> proxies = platform::systemProxiesFor(url, kSystemProxyTimeoutMs);
+    std::vector<std::string> proxies = platform::systemProxiesFor(url, TransferTiming.systemProxyMilliseconds);
     if (proxies.empty()) proxies.push_back("DIRECT");
     return proxies;
 }

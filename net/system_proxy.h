@@ -4,10 +4,6 @@
 #include <string>
 #include <vector>
 
-// How long a transfer waits for the system to name its proxies before it
-// connects directly.
-constexpr int kSystemProxyTimeoutMs = 10000;
-
 // Whether libcurl's proxy environment variables decide the proxy for url, by
 // libcurl's own rules: no_proxy or NO_PROXY excludes its host (a direct
 // connection, which libcurl keeps even for a proxy we set), or a variable
@@ -19,5 +15,6 @@ bool environmentNamesProxy(const std::string& url);
 
 // The proxies to try in order for url, "DIRECT" for a direct connection.
 // Empty while the user's entry or the environment decides, which libcurl
-// handles itself. A system that cannot answer in time gives "DIRECT".
+// handles itself. A system that cannot answer in time
+// (TransferTiming.systemProxyMilliseconds) gives "DIRECT".
 std::vector<std::string> systemProxiesForTransfer(const std::string& url);
