@@ -2,10 +2,12 @@
 // configuration (the environment, the desktop's settings, the trusted
 // authorities) must be fresh. Arguments, in order:
 //   --entry TEXT      the proxy dialog's answer, stored as the user's entry
+//   --proxy-wait MS   how long the system may take to name its proxies
 //   --save PATH URL   downloadToFile
 //   URL               downloadToMemory
 // Prints one line per transfer: "ok <size> <body up to 60 bytes>" or "failed".
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/proxy_question.h"
@@ -23,6 +25,8 @@ int main(int argc, char** argv) {
         if (arg == "--entry" && i + 1 < argc) {
             scripted::dialogAnswers.push_back(platform::utf8ToText(argv[++i]));
             askProxySettings();
+        } else if (arg == "--proxy-wait" && i + 1 < argc) {
+            TransferTiming.systemProxyMilliseconds = atoi(argv[++i]);
         } else if (arg == "--save" && i + 2 < argc) {
             const std::string path = argv[++i];
             const std::string url = argv[++i];

@@ -176,14 +176,16 @@ TEST_F(DesktopProxy, AutomaticConfigurationScript) {
 }
 
 // A script service that takes the question and never answers: the transfer
-// stops waiting after its time limit and connects directly.
+// stops waiting after its time limit and connects directly. The test waits a
+// second of it; the program waits ten.
 TEST_F(DesktopProxy, ALookupWithoutAnAnswerConnectsDirectly) {
+    EXPECT_EQ(TransferTimings().systemProxyMilliseconds, 10000);
     writeFile(root / "proxy.pac", "function FindProxyForURL(url, host) { return \"PROXY 127.0.0.1:" +
                                       std::to_string(squid.port()) + "\"; }\n");
     set("mode", "auto");
     set("autoconfig-url", server.url("/file/proxy.pac"));
-    const auto lines =
-        drive({list()}, "timeout 60 dbus-run-session -- " + quote(QUILLBOX_BINARY_DIR "/tools/silent-pacrunner"));
+    const auto lines = drive({"--proxy-wait", "1000", list()},
+                             "timeout 60 dbus-run-session -- " + quote(QUILLBOX_BINARY_DIR "/tools/silent-pacrunner"));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "ok 15 {\"quillbox\":{}}");
     EXPECT_FALSE(cameThroughSquid("/file/update.json"));
