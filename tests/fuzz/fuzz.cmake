@@ -17,5 +17,5 @@ foreach(target IN LISTS QUILLBOX_FUZZ_TARGETS)
     COMMAND fuzz_${target} -seed=1 -max_total_time=${QUILLBOX_FUZZ_SECONDS} -max_len=4096
             ${CMAKE_BINARY_DIR}/fuzz/corpus_${target} ${CMAKE_CURRENT_LIST_DIR}/corpus/${target}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
-  set_tests_properties(fuzz_${target} PROPERTIES LABELS fuzz TIMEOUT 600)
+  set_tests_properties(fuzz_${target} PROPERTIES TIMEOUT 600)
 endforeach()

@@ -10,6 +10,7 @@ target_compile_definitions(page_tests PRIVATE
   QUILLBOX_DOM_LIBRARY="${QUILLBOX_DOM_LIBRARY}"
   QUILLBOX_LOGO_PNG="${QUILLBOX_LOGO_PNG}")
 gtest_discover_tests(page_tests TEST_PREFIX "page." DISCOVERY_TIMEOUT 30)
+quillbox_label_discovered_tests(page_tests page. "${CMAKE_CURRENT_LIST_DIR}/assemble_page_test.cpp")
 
 # The browser tests load pages that build/quillbox-page prints, in Debian's
 # Chromium driven by playwright-core; screenshots go to build/screenshots.
