@@ -1,12 +1,11 @@
 #include "probe/mail_clients.h"
 
+#include <string>
 #include <vector>
 
 #include "base/path_size.h"
 
 namespace {
-
-std::string reply(bool found) { return found ? FoundReplyYes : FoundReplyNo; }
 
 bool anyOfficeVersion(const Text& prefix, int first, int last) {
     for (int n = first; n <= last; ++n) {
@@ -20,32 +19,32 @@ bool anyOfficeVersion(const Text& prefix, int first, int last) {
 
 bool isNonEmptyFile(const Text& path) { return pathSize(path) > 0; }
 
-std::optional<std::string> detectThunderbird(const Text&) {
-    return reply(isNonEmptyFile(u"C:\\Program Files\\Mozilla Thunderbird\\thunderbird.exe") ||
-                 isNonEmptyFile(u"C:\\Program Files (x86)\\Mozilla Thunderbird\\thunderbird.exe"));
+bool thunderbirdInstalled() {
+    return isNonEmptyFile(u"C:\\Program Files\\Mozilla Thunderbird\\thunderbird.exe") ||
+           isNonEmptyFile(u"C:\\Program Files (x86)\\Mozilla Thunderbird\\thunderbird.exe");
 }
 
 // Office 2016, 2019, 2021 and Microsoft 365 all install into Office16, so the
 // folder numbers the 64-bit build uses come first; the year-named folders
 // stay for the installations that were looked for before.
-std::optional<std::string> detectOutlookClassic32(const Text&) {
+bool outlookClassic32Installed() {
     const Text prefix = u"C:\\Program Files (x86)\\Microsoft Office\\root\\Office";
-    return reply(anyOfficeVersion(prefix, 15, 40) || anyOfficeVersion(prefix, 2019, 2040));
+    return anyOfficeVersion(prefix, 15, 40) || anyOfficeVersion(prefix, 2019, 2040);
 }
 
-std::optional<std::string> detectOutlookClassic64(const Text&) {
-    return reply(anyOfficeVersion(u"C:\\Program Files\\Microsoft Office\\root\\Office", 15, 40));
+bool outlookClassic64Installed() {
+    return anyOfficeVersion(u"C:\\Program Files\\Microsoft Office\\root\\Office", 15, 40);
 }
 
-std::optional<std::string> detectOutlookNew(const Text&) {
+bool outlookNewInstalled() {
     Text localAppData;
     platform::environmentVariable(u"LOCALAPPDATA", localAppData);
     std::vector<platform::FindEntry> entries;
     if (platform::findEntries(localAppData + u"\\Packages\\Microsoft.OutlookForWindows_*", entries)) {
         for (const platform::FindEntry& entry : entries) {
-            if (entry.isDirectory) return reply(true);
+            if (entry.isDirectory) return true;
         }
     }
-    return reply(isNonEmptyFile(
-        u"C:\\Program Files\\WindowsApps\\Microsoft.OutlookForWindows_1.2023.1214.201_x64__8wekyb3d8bbwe\\olk.exe"));
+    return isNonEmptyFile(
+        u"C:\\Program Files\\WindowsApps\\Microsoft.OutlookForWindows_1.2023.1214.201_x64__8wekyb3d8bbwe\\olk.exe");
 }

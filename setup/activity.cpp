@@ -1,27 +1,20 @@
 #include "setup/activity.h"
 
-namespace {
-
-ActivityRunner gRunner = nullptr;
-// Only the GUI thread starts, ends and cancels setups.
-SetupActivity* gCurrent = nullptr;
-
-}  // namespace
-
-void setActivityRunner(ActivityRunner runner) { gRunner = runner; }
-
-void runActivity(const std::function<void()>& work, SetupActivity& activity) {
-    if (gRunner) {
-        gRunner(work, activity);
+void SetupSession::run(const std::function<void()>& work, SetupActivity& activity) {
+    if (runner_) {
+        runner_(work, activity);
     } else if (!activity.cancelled()) {
         work();
     }
 }
 
-CurrentSetup::CurrentSetup(SetupActivity& activity) : previous_(gCurrent) { gCurrent = &activity; }
-
-CurrentSetup::~CurrentSetup() { gCurrent = previous_; }
-
-void cancelCurrentSetup() {
-    if (gCurrent) gCurrent->transfer.cancel = true;
+void SetupSession::cancel() {
+    if (current_) current_->transfer.cancel = true;
 }
+
+SetupSession::Current::Current(SetupSession& session, SetupActivity& activity)
+    : session_(session), previous_(session.current_) {
+    session_.current_ = &activity;
+}
+
+SetupSession::Current::~Current() { session_.current_ = previous_; }

@@ -1,5 +1,5 @@
 // The long part of a setup request (the download and the signature check),
-// and how the window keeps serving while it runs.
+// and the session that runs it under the window.
 #pragma once
 
 #include <atomic>
@@ -16,23 +16,40 @@ struct SetupActivity {
     bool cancelled() const { return transfer.cancel; }
 };
 
-// Runs work to its end. Without a window it runs on the calling thread; the
-// main window installs a runner that runs it on a thread of its own and
-// serves the window meanwhile: it shows the activity, and cancels it when
-// the user asks to or closes the window. work touches no window.
-using ActivityRunner = void (*)(const std::function<void()>& work, SetupActivity& activity);
-void setActivityRunner(ActivityRunner runner);
-void runActivity(const std::function<void()>& work, SetupActivity& activity);
-
-// Makes activity the one that cancelCurrentSetup ends, for its lifetime.
-class CurrentSetup {
+// What the install flow needs of the window it runs under: how long work
+// runs while the window goes on serving, and the request under way, which
+// the page may cancel. Only the GUI thread starts, ends and cancels setups.
+class SetupSession {
 public:
-    explicit CurrentSetup(SetupActivity& activity);
-    ~CurrentSetup();
-    CurrentSetup(const CurrentSetup&) = delete;
-    CurrentSetup& operator=(const CurrentSetup&) = delete;
+    // Runs work to its end. The main window's runs it on a thread of its own
+    // and serves the window meanwhile: it shows the activity, and cancels it
+    // when the window is closed. work touches no window.
+    using Runner = std::function<void(const std::function<void()>& work, SetupActivity& activity)>;
+
+    // Without a runner, work runs on the calling thread.
+    explicit SetupSession(Runner runner = nullptr) : runner_(std::move(runner)) {}
+    SetupSession(const SetupSession&) = delete;
+    SetupSession& operator=(const SetupSession&) = delete;
+
+    // Runs work unless activity is cancelled already.
+    void run(const std::function<void()>& work, SetupActivity& activity);
+    // Ends the download or check of the request under way, if there is one.
+    void cancel();
+
+    // Makes activity the one that cancel() ends, for its lifetime.
+    class Current {
+    public:
+        Current(SetupSession& session, SetupActivity& activity);
+        ~Current();
+        Current(const Current&) = delete;
+        Current& operator=(const Current&) = delete;
+
+    private:
+        SetupSession& session_;
+        SetupActivity* previous_;
+    };
 
 private:
-    SetupActivity* previous_;
+    Runner runner_;
+    SetupActivity* current_ = nullptr;
 };
-void cancelCurrentSetup();

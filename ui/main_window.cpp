@@ -5,18 +5,14 @@
 
 #include "base/catalogue.h"
 #include "base/startup_marks.h"
-#include "probe/mail_clients.h"
 #include "setup/activity.h"
-#include "setup/handlers.h"
+#include "setup/links.h"
 #include "ui/assemble_page.h"
+#include "ui/bridge.h"
 #include "ui/live_work.h"
 #include "ui/webview_host.h"
 
 namespace {
-
-// The window and its host, for the activity runner, while the window is open.
-platform::MainWindow gWindow = nullptr;
-WebViewHost* gHost = nullptr;
 
 // The figures a page shows under its busy dots: phase 0 downloading, 1
 // checking; the size is -1 when the server announced none. Then the whole
@@ -34,12 +30,6 @@ std::string progressScript(const SetupActivity& activity) {
            std::to_string(ResumeAttempts + 1) + "," + std::to_string(transfer.startOvers.load()) + ");";
 }
 
-// Shows the progress in the page, and cancels the work when the window is
-// closed.
-void runServingWindow(const std::function<void()>& work, SetupActivity& activity) {
-    serveWindowWhile(gWindow, work, activity, [](const SetupActivity& shown) { gHost->eval(progressScript(shown)); });
-}
-
 }  // namespace
 
 void runMainWindow(const Text& updateList, const Text& languageCode) {
@@ -53,23 +43,20 @@ void runMainWindow(const Text& updateList, const Text& languageCode) {
     // stays empty and still closes normally.
     std::unique_ptr<WebViewHost> host = WebViewHost::create(window, 0, 0, width, height, false);
     markStartup("web view created");
+    // A setup's download and check run while the window goes on serving: the
+    // page shows the progress, and closing the window cancels them.
+    WebViewHost* shown = host.get();
+    SetupSession session([window, shown](const std::function<void()>& work, SetupActivity& activity) {
+        serveWindowWhile(window, work, activity,
+                         [shown](const SetupActivity& now) { shown->eval(progressScript(now)); });
+    });
     if (host) {
-        gWindow = window;
-        gHost = host.get();
-        setActivityRunner(runServingWindow);
         // The window only ever shows this page; web and mail links that would
         // leave it go to the default browser instead.
         host->holdPage(openLink);
-        host->bind("pb_isThunderbird", detectThunderbird);
-        host->bind("pb_isOutlookClassic32", detectOutlookClassic32);
-        host->bind("pb_isOutlookClassic64", detectOutlookClassic64);
-        host->bind("pb_isOutlookNew", detectOutlookNew);
-        host->bind("pb_openUrl", openUrlHandler);
-        host->bind("pb_runSetup", runSetupHandler);
-        host->bind("pb_cancelSetup", cancelSetupHandler, true);
+        bindBridge(*host, session);
         host->setPage(page);
         markStartup("page set");
     }
     platform::runUntilClosed(window);
-    setActivityRunner(nullptr);
 }

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "setup/handlers.h"
+#include "setup/target_path.h"
+#include "ui/bridge.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Text input = platform::utf8ToText(std::string(reinterpret_cast<const char*>(data), size));

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/text_rules.h"
-#include "setup/handlers.h"
+#include "setup/install.h"
 #include "setup/signature.h"
 
 int main(int argc, char** argv) {

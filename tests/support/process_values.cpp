@@ -5,7 +5,6 @@
 #include "base/values.h"
 #include "net/http_transfer.h"
 #include "net/proxy_settings.h"
-#include "setup/activity.h"
 #include "tests/support/scripted_gui.h"
 
 void resetProcessValues(const Text& updateListUrl) {
@@ -15,6 +14,5 @@ void resetProcessValues(const Text& updateListUrl) {
     ProxySettings = ProxySettingsRecord{};
     lastProxyInput.clear();
     TransferTiming = TransferTimings();
-    setActivityRunner(nullptr);
     scripted::reset();
 }

@@ -7,14 +7,15 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "base/message_box.h"
 #include "net/http_transfer.h"
 #include "net/proxy_settings.h"
 #include "setup/activity.h"
-#include "setup/handlers.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/page_calls.h"
 #include "tests/support/process_values.h"
 #include "tests/support/scripted_gui.h"
 #include "tests/support/test_server.h"
@@ -37,7 +38,7 @@ protected:
         url = server.url("/flaky/setup.exe?" + options);
         presentAtBox = false;
         scripted::whileBoxShown = [&] { presentAtBox = fileExists(tmp / "setup.exe"); };
-        EXPECT_EQ(runSetupHandler(T(nlohmann::json::array({url}).dump())), "{ }") << options;
+        EXPECT_EQ((*page)("pb_runSetup", T(nlohmann::json::array({url}).dump())), "{ }") << options;
     }
     // The Range and If-Range headers of each request for the setup.
     std::vector<std::string> ranges() {
@@ -57,6 +58,7 @@ protected:
     std::string setup;
     std::string url;
     bool presentAtBox = false;
+    std::unique_ptr<PageCalls> page = std::make_unique<PageCalls>();
     TempFolder root{"setups"};
     TempFolder tmp{"tmp"};
     EnvGuard tmpdir{"TMPDIR", tmp.path().c_str()};
@@ -160,7 +162,7 @@ TEST_F(ResumedDownload, ThroughProxies) {
 TEST_F(ResumedDownload, CancelDuringAPause) {
     TransferTiming.pauseMilliseconds[0] = 10000;
     static std::chrono::steady_clock::duration waited;
-    setActivityRunner([](const std::function<void()>& work, SetupActivity& activity) {
+    page = std::make_unique<PageCalls>([](const std::function<void()>& work, SetupActivity& activity) {
         std::thread worker(work);
         while (activity.transfer.received < 3000) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));  // in the pause by now

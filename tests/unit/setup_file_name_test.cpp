@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/path_size.h"
-#include "setup/handlers.h"
+#include "setup/target_path.h"
 #include "tests/support/fixtures.h"
 
 namespace {

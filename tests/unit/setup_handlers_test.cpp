@@ -15,11 +15,13 @@
 #include "base/values.h"
 #include "net/proxy_settings.h"
 #include "setup/activity.h"
-#include "setup/handlers.h"
-#include "ui/live_work.h"
+#include "setup/target_path.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/page_calls.h"
 #include "tests/support/scripted_gui.h"
 #include "tests/support/test_server.h"
+#include "ui/bridge.h"
+#include "ui/live_work.h"
 
 namespace {
 
@@ -90,10 +92,11 @@ protected:
     }
     std::optional<std::string> run(const std::string& url) {
         scripted::boxAnswers = {BoxAnswer::Ok};
-        return runSetupHandler(argument(T(url)));
+        return page("pb_runSetup", argument(T(url)));
     }
     std::string temp(const std::string& name) { return tmp / name; }
 
+    PageCalls page;
     TempFolder root{"setups"};
     TempFolder tmp{"tmp"};
     EnvGuard tmpdir{"TMPDIR", tmp.path().c_str()};
@@ -288,12 +291,12 @@ TEST_F(SetupHandlers, ANameThatIsNoPlainFileIsNeverWritten) {
 TEST_F(SetupHandlers, ACloseAsTheCheckEndsStartsNothing) {
     // The work runs on a worker while the window is served; the user closes
     // the window in the moment the signature check of a valid setup ends.
-    setActivityRunner([](const std::function<void()>& work, SetupActivity& activity) {
+    PageCalls served([](const std::function<void()>& work, SetupActivity& activity) {
         scripted::closeOnWake = activity.phase == SetupPhase::Checking;
         serveWindowWhile(nullptr, work, activity, nullptr);
     });
-    EXPECT_EQ(run(server.url("/file/setup.exe")), "{ }");
-    setActivityRunner(nullptr);
+    scripted::boxAnswers = {BoxAnswer::Ok};
+    EXPECT_EQ(served("pb_runSetup", argument(T(server.url("/file/setup.exe")))), "{ }");
     EXPECT_TRUE(scripted::closeRequest);
     EXPECT_TRUE(scripted::boxes.empty());
     EXPECT_FALSE(fileExists(temp("setup.exe")));
@@ -303,13 +306,13 @@ TEST_F(SetupHandlers, ACloseAsTheCheckEndsStartsNothing) {
 
 TEST_F(SetupHandlers, UnacceptableArgumentsGetNoReply) {
     for (const char16_t* params : {u"[]", u"[\"a\", \"b\"]", u"not json", u"{}"}) {
-        EXPECT_FALSE(runSetupHandler(params).has_value()) << U(params);
-        EXPECT_FALSE(openUrlHandler(params).has_value()) << U(params);
+        EXPECT_FALSE(page("pb_runSetup", params).has_value()) << U(params);
+        EXPECT_FALSE(page("pb_openUrl", params).has_value()) << U(params);
     }
     EXPECT_TRUE(scripted::boxes.empty());
     // A number is the empty URL: the download fails and says so.
     scripted::boxAnswers = {BoxAnswer::Ok};
-    EXPECT_EQ(runSetupHandler(u"[5]"), "{ }");
+    EXPECT_EQ(page("pb_runSetup", u"[5]"), "{ }");
     ASSERT_EQ(scripted::boxes.size(), 1u);
     EXPECT_EQ(U(scripted::boxes[0].text).rfind("Download of [] failed!", 0), 0u);
 }
@@ -328,9 +331,9 @@ TEST_F(SetupHandlers, LinksAreOpenedNeverRun) {
         u" https://leading.space/",
     };
     for (const Text& link : refused) {
-        EXPECT_EQ(openUrlHandler(argument(link)).value_or(""), "{ }") << U(link);
+        EXPECT_EQ(page("pb_openUrl", argument(link)).value_or(""), "{ }") << U(link);
     }
-    for (const char16_t* link : opened) EXPECT_EQ(openUrlHandler(argument(link)), "{ }");
+    for (const char16_t* link : opened) EXPECT_EQ(page("pb_openUrl", argument(link)), "{ }");
     const auto calls = shell.calls(3);
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0], "https://www.tolvane.de/info");
@@ -349,7 +352,7 @@ TEST_F(SetupHandlers, DiskFullWhileWritingASetup) {
         struct rlimit limit = {20000, 20000};
         setrlimit(RLIMIT_FSIZE, &limit);
         scripted::boxAnswers = {BoxAnswer::Ok};
-        const auto reply = runSetupHandler(T("[\"" + server.url("/bytes/100000") + "\"]"));
+        const auto reply = page("pb_runSetup", T("[\"" + server.url("/bytes/100000") + "\"]"));
         const bool told = scripted::boxes.size() == 1 && U(scripted::boxes[0].text).rfind("Download of [", 0) == 0;
         _exit(reply == std::optional<std::string>("{ }") && told && !fileExists(tmp / "100000") ? 0 : 1);
     }
@@ -378,7 +381,7 @@ TEST_F(SetupHandlers, SetupSwappedBeforeItsCheck) {
         EnvGuard wrappedFirst("PATH", (wrapper.path() + ":" + getenv("PATH")).c_str());
         scripted::reset();
         scripted::boxAnswers = {BoxAnswer::Ok};
-        EXPECT_EQ(runSetupHandler(T("[\"" + server.url("/file/setup.exe") + "\"]")), "{ }") << c.name;
+        EXPECT_EQ(page("pb_runSetup", T("[\"" + server.url("/file/setup.exe") + "\"]")), "{ }") << c.name;
         ASSERT_EQ(scripted::boxes.size(), 1u) << c.name;
         EXPECT_EQ(scripted::boxes[0].flags, 16u) << c.name;
     }

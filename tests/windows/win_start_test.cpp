@@ -12,11 +12,12 @@
 #include "base/catalogue.h"
 #include "base/path_size.h"
 #include "base/values.h"
-#include "setup/handlers.h"
 #include "setup/runner.h"
 #include "setup/signature.h"
+#include "setup/target_path.h"
 #include "tests/support/scripted_gui.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/page_calls.h"
 
 namespace {
 
@@ -123,13 +124,14 @@ protected:
         root = environmentOr("QUILLBOX_TEST_SERVER_ROOT");
     }
     std::string server, root;
+    PageCalls page;
 };
 
 TEST_F(WinSetupHandler, WinesPowerShellNeverLetsASetupStart) {
     const std::string name = "quillbox-stub-check.exe";
     ASSERT_TRUE(copyProgram(kMarker, root + "\\" + name));
     const Text target = setupTargetPath(T(server + "/file/" + name));
-    EXPECT_EQ(runSetupHandler(T("[\"" + server + "/file/" + name + "\"]")), std::string("{ }"));
+    EXPECT_EQ(page("pb_runSetup", T("[\"" + server + "/file/" + name + "\"]")), std::string("{ }"));
     ASSERT_EQ(scripted::boxes.size(), 1u);
     EXPECT_EQ(scripted::boxes[0].flags, 16u) << "errSig";
     EXPECT_EQ(pathSize(target), -1) << "the rejected setup is removed";
@@ -163,7 +165,7 @@ TEST_F(WinSetupHandler, TheSetupIsHeldFromItsDownloadUntilItStarts) {
     ASSERT_TRUE(fake.ok());
     // The stand-in reports Valid only when it cannot open the file for
     // writing while it checks it.
-    EXPECT_EQ(runSetupHandler(T("[\"" + server + "/file/" + name + "\"]")), std::string("{ }"));
+    EXPECT_EQ(page("pb_runSetup", T("[\"" + server + "/file/" + name + "\"]")), std::string("{ }"));
     EXPECT_TRUE(scripted::boxes.empty()) << (scripted::boxes.empty() ? "" : U(scripted::boxes[0].text));
     EXPECT_TRUE(waitForFile(U(target) + ".started")) << "started after the check";
 }
