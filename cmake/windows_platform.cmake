@@ -1,5 +1,6 @@
-# The Windows build's platform layer and libraries, included by the top-level
-# CMakeLists.txt in place of the Linux ones. libcurl (Schannel, SSPI) and
+# The Windows build's libraries and settings, included by the top-level
+# CMakeLists.txt in place of the Linux ones, before the platform layer
+# (platform/platform.cmake). libcurl (Schannel, SSPI) and
 # PCRE are static builds from Debian's source packages that
 # tools/windows_setup.sh leaves in build/windows-deps/<triplet>.
 
@@ -53,37 +54,6 @@ file(MAKE_DIRECTORY "${quillbox_json_include}")
 file(CREATE_LINK /usr/include/nlohmann "${quillbox_json_include}/nlohmann" SYMBOLIC)
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${quillbox_json_include}")
-
-# The platform layer: everything that talks to the operating system.
-add_library(quillbox_platform STATIC
-  platform/common.cpp
-  platform/dialog_layout.cpp
-  platform/text_rules.cpp
-  platform/win32/text.cpp
-  platform/win32/system.cpp
-  platform/win32/files.cpp
-  platform/win32/process.cpp
-  platform/win32/proxy.cpp
-  platform/win32/certificate.cpp
-  platform/win32/browser_arguments.cpp
-)
-target_include_directories(quillbox_platform PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(quillbox_platform PUBLIC ole32 comctl32 shell32 shlwapi user32 gdi32 uuid crypt32)
-
-# The GUI services, which the unit tests replace with a scripted stand-in.
-add_library(quillbox_gui STATIC
-  platform/win32/gui.cpp
-  platform/win32/scrolling.cpp
-  platform/win32/dialogs.cpp
-  platform/win32/input_dialog.cpp
-  platform/win32/busy_window.cpp
-  platform/win32/window.cpp
-  platform/win32/webview2_engine.cpp
-  platform/win32/webview2_loader.cpp
-  platform/win32/instance.cpp
-  platform/webview_bridge.cpp
-)
-target_link_libraries(quillbox_gui PUBLIC quillbox_platform quillbox_webview2_sdk nlohmann_json::nlohmann_json)
 
 # Microsoft's WebView2 SDK from NuGet (tools/webview2/fetch.sh): the header
 # the web view back end is built from, and the loader each program carries

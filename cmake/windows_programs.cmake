@@ -65,32 +65,9 @@ include(${PROJECT_SOURCE_DIR}/resources/webview2_loader.cmake)
 # Microsoft's loader for this architecture, which the shipped program carries.
 quillbox_webview2_loader(quillbox-webview2-loader "${QUILLBOX_WEBVIEW2_LOADER}")
 
-# One GUI program with the given build settings source, carrying the
-# resources, the runtime installer and a WebView2 loader (Microsoft's unless
-# a third argument names the object library of another).
-function(quillbox_windows_program name settings)
-  set(loader quillbox-webview2-loader)
-  if(ARGC GREATER 2)
-    set(loader ${ARGV2})
-  endif()
-  add_executable(${name} WIN32 ${PROJECT_SOURCE_DIR}/platform/win32/main.cpp ${settings})
-  quillbox_runtime_installer(${name}-runtime-installer DRIVE "")
-  target_link_libraries(${name} PRIVATE quillbox_core quillbox_gui quillbox_resources ${name}-runtime-installer
-    ${loader})
-  target_link_options(${name} PRIVATE -municode)
-  # A release carries no symbols or debugging sections: the C and C++
-  # runtimes' own would double the download.
-  if(QUILLBOX_RELEASE)
-    target_link_options(${name} PRIVATE -s)
-  endif()
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-endfunction()
-
-quillbox_c_string(QUILLBOX_UPDATE_LIST_URL_C "${QUILLBOX_UPDATE_LIST_URL}")
-quillbox_c_string(QUILLBOX_DRIVE_C_C "")
-set(quillbox_settings ${CMAKE_BINARY_DIR}/generated/quillbox_settings.cpp)
-configure_file(${PROJECT_SOURCE_DIR}/app/build_settings.cpp.in ${quillbox_settings} @ONLY)
-quillbox_windows_program(quillbox ${quillbox_settings})
+# The shipped program (cmake/programs.cmake), with the resources, the runtime
+# installer and Microsoft's WebView2 loader.
+quillbox_program(quillbox URL "${QUILLBOX_UPDATE_LIST_URL}")
 
 include(CTest)
 if(BUILD_TESTING)
