@@ -28,8 +28,12 @@ foreach(language C CXX ASM)
   set(CMAKE_${language}_ARCHIVE_FINISH "<CMAKE_RANLIB> -D <TARGET>")
 endforeach()
 
-# Vista is the oldest system the manifest names.
-add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0600 WINVER=0x0600)
+# How our code sees the Win32 API: wide functions, Vista (the oldest system
+# the manifest names) and later. The platform layer passes it on to all that
+# links it; the small Windows programs of the tests link it themselves.
+add_library(quillbox_win32_api INTERFACE)
+target_compile_definitions(quillbox_win32_api INTERFACE
+  UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0600 WINVER=0x0600)
 
 add_library(CURL::libcurl INTERFACE IMPORTED)
 set_target_properties(CURL::libcurl PROPERTIES

@@ -14,7 +14,7 @@ if(WIN32)
     platform/win32/proxy.cpp
     platform/win32/certificate.cpp
     platform/win32/browser_arguments.cpp)
-  set(quillbox_platform_libraries ole32 comctl32 shell32 shlwapi user32 gdi32 uuid crypt32)
+  set(quillbox_platform_libraries quillbox_win32_api ole32 comctl32 shell32 shlwapi user32 gdi32 uuid crypt32)
   set(quillbox_gui_sources
     platform/win32/gui.cpp
     platform/win32/scrolling.cpp
