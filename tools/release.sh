@@ -133,6 +133,16 @@ inspect() {  # program, folders...
   done
 }
 
+# The release folder is emptied first: only when it is new, empty, or an
+# earlier one (its builds in work/), never a folder of anything else.
+fresh_folder() {  # folder
+  if [ -d "$1" ] && [ -n "$(ls -A "$1")" ] && [ ! -d "$1/work" ] && [ ! -d "$1/first" ]; then
+    fail "$1 holds something else than an earlier release; name an empty folder in QUILLBOX_RELEASE_FOLDER"
+  fi
+  rm -rf "$1"
+  mkdir -p "$1"
+}
+
 asset_name() {  # architecture
   case $1 in x86_64) echo "quillbox-$version-x64.exe" ;; i686) echo "quillbox-$version-x86.exe" ;; esac
 }
@@ -140,7 +150,7 @@ asset_name() {  # architecture
 if [ "$mode" = check ]; then
   check_installer
   work=${QUILLBOX_RELEASE_FOLDER:-$build/release-check}
-  rm -rf "$work"
+  fresh_folder "$work"
   build_both "$work/first"
   # The second build elsewhere, later, with another time zone, locale and
   # file mode mask: none of them may reach the programs.
@@ -182,8 +192,7 @@ signer=${QUILLBOX_SIGNER:-CN=tolvane}
 check_installer
 out=${QUILLBOX_RELEASE_FOLDER:-$build/release}
 work=$out/work
-rm -rf "$out"
-mkdir -p "$out"
+fresh_folder "$out"
 build_both "$work"
 for arch in x86_64 i686; do
   inspect "$work/$arch/quillbox.exe" "$work"
