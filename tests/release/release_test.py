@@ -169,6 +169,16 @@ def case_installer_refused(fixtures, work):
                   "%s: an installer %s stops the build with '%s'" % (mode, what, message))
     code, output = release("release", fixtures, os.path.join(work, "out"), installer=os.path.join(work, "none.exe"))
     check(code != 0 and "is no file" in output, "a missing installer stops the build")
+    # A release folder that holds anything but an earlier release is kept.
+    other = os.path.join(work, "papers")
+    os.makedirs(other)
+    with open(os.path.join(other, "keep.txt"), "w") as f:
+        f.write("mine\n")
+    for mode in ("release", "check"):
+        code, output = release(mode, fixtures, other)
+        check(code != 0 and "holds something else than an earlier release" in output
+              and open(os.path.join(other, "keep.txt")).read() == "mine\n",
+              "%s: a folder of other files is neither emptied nor used" % mode)
 
 
 def case_reproducible(fixtures, work):
