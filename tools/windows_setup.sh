@@ -164,10 +164,21 @@ ensure_built() {  # name triplet prefix flags...
   printf '%s\n' "$*" >"$stamp"
 }
 
+# The sources first, then both architectures side by side: configure runs
+# one check after another, so two of them keep two cores busy.
+fetch_source pcre3 >/dev/null
+fetch_source curl >/dev/null
+builders=()
 for triplet in x86_64-w64-mingw32 i686-w64-mingw32; do
-  prefix=$deps/$triplet
-  ensure_built pcre "$triplet" "$prefix" "${pcre_flags[@]}" "CFLAGS=$lib_cflags"
-  ensure_built curl "$triplet" "$prefix" "${curl_flags[@]}" "CFLAGS=$lib_cflags"
+  (
+    prefix=$deps/$triplet
+    ensure_built pcre "$triplet" "$prefix" "${pcre_flags[@]}" "CFLAGS=$lib_cflags"
+    ensure_built curl "$triplet" "$prefix" "${curl_flags[@]}" "CFLAGS=$lib_cflags"
+  ) &
+  builders+=($!)
+done
+for builder in "${builders[@]}"; do
+  wait "$builder" || { echo "windows-setup: building the libraries failed" >&2; exit 1; }
 done
 
 # The WebView2 SDK: its header and the loader each program carries.
