@@ -85,13 +85,14 @@ for keys, finish, expected, what in [
 # A close request sent from another process ends the dialog at once, and
 # the main window's loop too.
 program, x = dialog("kept")
-code, _ = w.run(SEND_MESSAGE, ["close", DIALOG_TITLE], timeout=30)
-w.check(code == 0 and program.result(timeout=20)["result"] == "-1",
-        "a WM_CLOSE sent from another process cancels the dialog")
+code, said = w.run(SEND_MESSAGE, ["close", DIALOG_TITLE], timeout=30)
+w.check(code == 0, "the close request reached the dialog (%d: %r)" % (code, said.strip()))
+w.check(program.result(timeout=20)["result"] == "-1", "a WM_CLOSE sent from another process cancels the dialog")
 program = w.Program(DRIVER, ["main-window"])
 w.x_window("Main window")
-code, _ = w.run(SEND_MESSAGE, ["close", "Main window"], timeout=30)
-w.check(code == 0 and program.result(timeout=20)["client"] == [800, 600],
+code, said = w.run(SEND_MESSAGE, ["close", "Main window"], timeout=30)
+w.check(code == 0, "the close request reached the main window (%d: %r)" % (code, said.strip()))
+w.check(program.result(timeout=20)["client"] == [800, 600],
         "a WM_CLOSE sent from another process closes the main window")
 
 # Message boxes: Return presses the focused button, Tab and the arrow keys

@@ -5,10 +5,13 @@
  *   send-message keys TITLE K...   brings the window to the front and types the
  *                                  keys (tab, shift+tab, space, escape) through
  *                                  the system's input queue, as a keyboard does
- * Messages wait up to 5 s to be handled. Exit code 0 when the window handled
- * the message in time or took the keys, 1 otherwise. Started inside a Wine
+ * The window is looked for up to 10 s, and a message waits up to 5 s to be
+ * handled. Exit code 0 when the window handled the message in time or took
+ * the keys; otherwise 1, 2 for a key it does not know, 3 when no such window
+ * appeared, with what went wrong on standard output. Started inside a Wine
  * desktop of its own, it reaches that desktop's windows without the X focus. */
 #include <windows.h>
+#include <stdio.h>
 #include <wchar.h>
 
 static void press(WORD key, BOOL up) {
@@ -41,14 +44,31 @@ static int typeKeys(HWND window, int count, wchar_t** keys) {
     return 0;
 }
 
+/* The X window a test waits for may be mapped a moment before the window is
+ * known to every process of the desktop. */
+static HWND findWindow(const wchar_t* title) {
+    int i;
+    for (i = 0; i < 100; ++i) {
+        HWND window = FindWindowW(NULL, title);
+        if (window) return window;
+        Sleep(100);
+    }
+    return NULL;
+}
+
 int wmain(int argc, wchar_t** argv) {
     HWND window;
     UINT message;
     DWORD_PTR answer = 0;
     if (argc < 3) return 2;
-    window = FindWindowW(NULL, argv[2]);
-    if (!window) return 3;
+    window = findWindow(argv[2]);
+    if (!window) {
+        wprintf(L"no window titled \"%ls\"\n", argv[2]);
+        return 3;
+    }
     if (wcscmp(argv[1], L"keys") == 0) return typeKeys(window, argc - 3, argv + 3);
     message = wcscmp(argv[1], L"close") == 0 ? WM_CLOSE : WM_NULL;
-    return SendMessageTimeoutW(window, message, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer) ? 0 : 1;
+    if (SendMessageTimeoutW(window, message, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer)) return 0;
+    wprintf(L"the window did not handle the message: error %lu\n", GetLastError());
+    return 1;
 }
