@@ -79,10 +79,16 @@ function(quillbox_test_kind out name)
 endfunction()
 
 # quillbox_label_tests(): labels every test this folder has added so far.
+# The tests of real windows (gui, wine) share one X server, its focus and
+# its clipboard: one of them at a time, while any other test may run beside
+# it (ctest -j2).
 function(quillbox_label_tests)
   get_property(tests DIRECTORY PROPERTY TESTS)
   foreach(test IN LISTS tests)
     quillbox_test_kind(kind ${test})
+    if(kind MATCHES "^(gui|wine)$")
+      set_tests_properties(${test} PROPERTIES RESOURCE_LOCK display)
+    endif()
     if(test IN_LIST quillbox_tests_of_every_subject)
       set_tests_properties(${test} PROPERTIES LABELS ${kind})
       continue()

@@ -13,7 +13,7 @@ targets=(unit_tests page_tests fuzz_targets)
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" input-dialog-driver quillbox_runtime_files signing_fixtures >/dev/null
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir "$build" --output-on-failure -L '^(unit|fuzz)$' "$@"
+ctest --test-dir "$build" --output-on-failure --parallel 2 -L '^(unit|fuzz)$' "$@"
 # The proxy dialog's editing keys, with the real GTK entry under the
 # sanitizers; GTK's own caches would read as leaks.
 if [ $# -eq 0 ]; then
