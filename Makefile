@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 WERROR ?= OFF
 export QUILLBOX_WERROR := $(WERROR)
 
-.PHONY: all setup configure build demo lint check bench clean distclean windows windows-deps release release-check
+.PHONY: all setup configure build demo lint check bench clean distclean windows windows-deps release release-check release-sign
 
 all: build
 
@@ -61,13 +61,17 @@ windows: windows-deps
 
 # The programs as the maker ships them, from the commit checked out, into
 # $(BUILD)/release, signed when signing is configured; and the proof that two
-# builds give the same programs. The settings come from the environment
-# (docs/release.md); neither is part of demo or check.
+# builds give the same programs; and the signing of an unsigned release. The
+# settings come from the environment (docs/release.md); none is part of demo
+# or check.
 release: build windows-deps
 	@JOBS=$(JOBS) bash tools/release.sh release $(BUILD)
 
 release-check: build windows-deps
 	@JOBS=$(JOBS) bash tools/release.sh check $(BUILD)
+
+release-sign: build
+	@bash tools/release.sh sign $(BUILD)
 
 # Longer fuzz runs (FUZZ_SECONDS each) in the sanitizer build.
 FUZZ_SECONDS ?= 300

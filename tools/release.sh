@@ -7,10 +7,13 @@
 #       signed and verified when signing is configured.
 #   tools/release.sh check BUILD     (make release-check) both programs twice,
 #       in two folders, and a comparison that names any part that differs.
+#   tools/release.sh sign BUILD      (make release-sign) signs the programs of
+#       an unsigned release in BUILD/release, as release would have: for a
+#       build made without the token, or a signing that failed.
 #
 # Settings, from the environment:
 #   QUILLBOX_WEBVIEW_INSTALLER  the web view runtime's installer the programs
-#                               carry (required)
+#                               carry (required to build)
 #   QUILLBOX_RELEASE_ROOTS      the trusted roots, PEM, for checking the
 #                               installer's and our programs' signatures and
 #                               timestamps (required)
@@ -18,7 +21,8 @@
 #                               "CN=Microsoft Corporation")
 #   QUILLBOX_RELEASE_FOLDER     where the release goes (default BUILD/release,
 #                               for check BUILD/release-check)
-# Signing, for release only (all unset: the programs stay unsigned):
+# Signing, for release and sign (all unset: release leaves the programs
+# unsigned):
 #   QUILLBOX_SIGN_PKCS12        the key and certificate in a PKCS#12 file, or
 #   QUILLBOX_SIGN_PKCS11_MODULE a PKCS#11 module with QUILLBOX_SIGN_KEY (the
 #                               key's pkcs11: URI) and QUILLBOX_SIGN_CERTS (the
@@ -34,8 +38,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 mode=${1:-}
 build=$(mkdir -p "${2:-build}" && cd "${2:-build}" && pwd)
 deps=$build/windows-deps
-case $mode in release | check) ;; *)
-  echo "usage: tools/release.sh release|check BUILD" >&2
+case $mode in release | check | sign) ;; *)
+  echo "usage: tools/release.sh release|check|sign BUILD" >&2
   exit 2
   ;;
 esac
@@ -48,18 +52,20 @@ say() { echo "release: $*"; }
 
 checker=$build/quillbox-signature-check
 [ -x "$checker" ] || fail "$checker is missing: run make build first"
-[ -f "$deps/webview2/build/native/include/WebView2.h" ] || fail "the Windows libraries are missing: run make windows first"
 
-installer=${QUILLBOX_WEBVIEW_INSTALLER:-}
 roots=${QUILLBOX_RELEASE_ROOTS:-}
-installer_signer=${QUILLBOX_INSTALLER_SIGNER:-CN=Microsoft Corporation}
-[ -n "$installer" ] || fail "QUILLBOX_WEBVIEW_INSTALLER must name the web view runtime's installer"
-[ -f "$installer" ] || fail "$installer (QUILLBOX_WEBVIEW_INSTALLER) is no file"
 if [ -z "$roots" ] || [ ! -f "$roots" ]; then
   fail "QUILLBOX_RELEASE_ROOTS must name the trusted roots (PEM)"
 fi
-installer=$(cd "$(dirname "$installer")" && pwd)/$(basename "$installer")
 roots=$(cd "$(dirname "$roots")" && pwd)/$(basename "$roots")
+installer=${QUILLBOX_WEBVIEW_INSTALLER:-}
+installer_signer=${QUILLBOX_INSTALLER_SIGNER:-CN=Microsoft Corporation}
+if [ "$mode" != sign ]; then
+  [ -f "$deps/webview2/build/native/include/WebView2.h" ] || fail "the Windows libraries are missing: run make windows first"
+  [ -n "$installer" ] || fail "QUILLBOX_WEBVIEW_INSTALLER must name the web view runtime's installer"
+  [ -f "$installer" ] || fail "$installer (QUILLBOX_WEBVIEW_INSTALLER) is no file"
+  installer=$(cd "$(dirname "$installer")" && pwd)/$(basename "$installer")
+fi
 
 version=$(sed -n 's/.*VALUE "ProductVersion", "\([0-9.]*\)".*/\1/p' "$here/resources/quillbox.rc.in")
 [ -n "$version" ] || fail "no ProductVersion in resources/quillbox.rc.in"
@@ -171,7 +177,7 @@ if [ "$mode" = check ]; then
   exit $differs
 fi
 
-# ---- release ----------------------------------------------------------------
+# ---- release and sign -------------------------------------------------------
 
 pkcs12=${QUILLBOX_SIGN_PKCS12:-}
 module=${QUILLBOX_SIGN_PKCS11_MODULE:-}
@@ -186,11 +192,74 @@ if [ -n "$pkcs12" ] || [ -n "$module" ]; then
   else
     [ -f "$pkcs12" ] || fail "$pkcs12 (QUILLBOX_SIGN_PKCS12) is no file"
   fi
+elif [ "$mode" = sign ]; then
+  fail "signing needs a key: QUILLBOX_SIGN_PKCS12 or QUILLBOX_SIGN_PKCS11_MODULE"
 fi
 signer=${QUILLBOX_SIGNER:-CN=tolvane}
+out=${QUILLBOX_RELEASE_FOLDER:-$build/release}
+
+# Signs and checks both programs of the release, from the programs as built
+# (<folder>/<architecture>/quillbox.exe, or the release's own unsigned ones),
+# and only then puts them in place: when one fails, the release stays as it
+# was, unsigned, and can be signed again (make release-sign).
+sign_programs() {  # folder of the programs as built, or "" for the release's
+  local secret key arch name unsigned scratch log report verdict
+  # The password or PIN goes to osslsigncode in a file, never as an argument.
+  secret=(-askpass)
+  if [ -n "${QUILLBOX_SIGN_PASSWORD_FILE:-}" ]; then
+    [ -f "$QUILLBOX_SIGN_PASSWORD_FILE" ] || fail "$QUILLBOX_SIGN_PASSWORD_FILE (QUILLBOX_SIGN_PASSWORD_FILE) is no file"
+    secret=(-readpass "$QUILLBOX_SIGN_PASSWORD_FILE")
+  elif [ ! -t 0 ]; then
+    fail "QUILLBOX_SIGN_PASSWORD_FILE must name the file with the password or PIN (no terminal to ask on)"
+  fi
+  if [ -n "$module" ]; then
+    key=(-pkcs11module "$module" -certs "$QUILLBOX_SIGN_CERTS" -key "$QUILLBOX_SIGN_KEY")
+  else
+    key=(-pkcs12 "$pkcs12")
+  fi
+  scratch=$(mktemp -d)
+  # shellcheck disable=SC2064  # the folder is known now
+  trap "rm -rf '$scratch'" EXIT
+  for arch in x86_64 i686; do
+    name=$(asset_name "$arch")
+    unsigned=$out/$name
+    [ -z "$1" ] || unsigned=$1/$arch/quillbox.exe
+    # Only osslsigncode's last line is shown: nothing else it says is needed.
+    log=$(osslsigncode sign "${key[@]}" "${secret[@]}" -h sha256 -n "quillbox" \
+      -ts "$QUILLBOX_SIGN_TIMESTAMP_URL" -in "$unsigned" -out "$scratch/$name" 2>&1) ||
+      fail "signing $name failed: $(tail -n1 <<<"$log")"
+    report=$(verify "$scratch/$name") ||
+      fail "$name: osslsigncode does not verify the signature: $(tail -n1 <<<"$report")"
+    grep -q '^Timestamp Server Signature verification: ok' <<<"$report" || fail "$name carries no valid timestamp"
+    verdict=$(AUTHENTICODE_TRUST_FILE=$roots "$checker" "$scratch/$name" "$signer") ||
+      fail "$name: the program's own check refuses it: $verdict"
+    if ! osslsigncode remove-signature -in "$scratch/$name" -out "$scratch/stripped.exe" >/dev/null 2>&1 ||
+      ! cmp -s "$scratch/stripped.exe" "$unsigned"; then
+      fail "$name without its signature is not the program as built"
+    fi
+    say "$name signed by $(signer_of "$report"), timestamped, verified"
+  done
+  for arch in x86_64 i686; do
+    mv -f "$scratch/$(asset_name "$arch")" "$out/$(asset_name "$arch")"
+  done
+}
+
+if [ "$mode" = sign ]; then
+  # Only the programs SHA256SUMS lists, unchanged since they were built.
+  [ -f "$out/SHA256SUMS" ] || fail "$out holds no release to sign (no SHA256SUMS): run make release first"
+  for arch in x86_64 i686; do
+    name=$(asset_name "$arch")
+    listed=$(awk -v name="$name" '$2 == name { print $1 }' "$out/SHA256SUMS")
+    if [ ! -f "$out/$name" ] || [ -z "$listed" ] || [ "$(sha256sum <"$out/$name" | cut -d' ' -f1)" != "$listed" ]; then
+      fail "$out/$name is not the program SHA256SUMS lists: signed already, or changed since it was built"
+    fi
+  done
+  sign_programs ""
+  say "signed $out/$(asset_name i686) and $out/$(asset_name x86_64)"
+  exit 0
+fi
 
 check_installer
-out=${QUILLBOX_RELEASE_FOLDER:-$build/release}
 work=$out/work
 fresh_folder "$out"
 build_both "$work"
@@ -240,37 +309,5 @@ if [ -z "$signing" ]; then
   say "the programs are UNSIGNED: no signing is configured (QUILLBOX_SIGN_PKCS12 or QUILLBOX_SIGN_PKCS11_MODULE)"
   exit 0
 fi
-
-# The password or PIN goes to osslsigncode in a file, never as an argument.
-secret=(-askpass)
-if [ -n "${QUILLBOX_SIGN_PASSWORD_FILE:-}" ]; then
-  [ -f "$QUILLBOX_SIGN_PASSWORD_FILE" ] || fail "$QUILLBOX_SIGN_PASSWORD_FILE (QUILLBOX_SIGN_PASSWORD_FILE) is no file"
-  secret=(-readpass "$QUILLBOX_SIGN_PASSWORD_FILE")
-elif [ ! -t 0 ]; then
-  fail "QUILLBOX_SIGN_PASSWORD_FILE must name the file with the password or PIN (no terminal to ask on)"
-fi
-if [ -n "$module" ]; then
-  key=(-pkcs11module "$module" -certs "$QUILLBOX_SIGN_CERTS" -key "$QUILLBOX_SIGN_KEY")
-else
-  key=(-pkcs12 "$pkcs12")
-fi
-
-for arch in x86_64 i686; do
-  name=$(asset_name "$arch")
-  unsigned=$work/$arch/quillbox.exe
-  rm -f "$out/$name"
-  # Only osslsigncode's last line is shown: nothing else it says is needed.
-  log=$(osslsigncode sign "${key[@]}" "${secret[@]}" -h sha256 -n "quillbox" \
-    -ts "$QUILLBOX_SIGN_TIMESTAMP_URL" -in "$unsigned" -out "$out/$name" 2>&1) ||
-    fail "signing $name failed: $(tail -n1 <<<"$log")"
-  report=$(verify "$out/$name") || fail "$name: osslsigncode does not verify the signature: $(tail -n1 <<<"$report")"
-  grep -q '^Timestamp Server Signature verification: ok' <<<"$report" || fail "$name carries no valid timestamp"
-  verdict=$(AUTHENTICODE_TRUST_FILE=$roots "$checker" "$out/$name" "$signer") ||
-    fail "$name: the program's own check refuses it: $verdict"
-  if ! osslsigncode remove-signature -in "$out/$name" -out "$work/$arch/stripped.exe" >/dev/null 2>&1 ||
-    ! cmp -s "$work/$arch/stripped.exe" "$unsigned"; then
-    fail "$name without its signature is not the program as built"
-  fi
-  say "$name signed by $(signer_of "$report"), timestamped, verified"
-done
+sign_programs "$work"
 say "built and signed $out/$(asset_name i686) and $out/$(asset_name x86_64)"
