@@ -233,8 +233,9 @@ sign_programs() {  # folder of the programs as built, or "" for the release's
     grep -q '^Timestamp Server Signature verification: ok' <<<"$report" || fail "$name carries no valid timestamp"
     verdict=$(AUTHENTICODE_TRUST_FILE=$roots "$checker" "$scratch/$name" "$signer") ||
       fail "$name: the program's own check refuses it: $verdict"
-    if ! osslsigncode remove-signature -in "$scratch/$name" -out "$scratch/stripped.exe" >/dev/null 2>&1 ||
-      ! cmp -s "$scratch/stripped.exe" "$unsigned"; then
+    # A file of its own each: osslsigncode does not write over one.
+    if ! osslsigncode remove-signature -in "$scratch/$name" -out "$scratch/$arch-stripped.exe" >/dev/null 2>&1 ||
+      ! cmp -s "$scratch/$arch-stripped.exe" "$unsigned"; then
       fail "$name without its signature is not the program as built"
     fi
     say "$name signed by $(signer_of "$report"), timestamped, verified"
