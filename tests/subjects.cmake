@@ -33,7 +33,7 @@ set(quillbox_subject_window BusyWindowLayout gui_main_window gui_live_window gui
   wine_one_at_a_time wine_program wine_resources wine_library_search wine_loader_copy)
 set(quillbox_subject_bridge WebViewBridge BrowserArgument gui_bridge wine_webview2)
 set(quillbox_subject_release release_installer_refused release_reproducible release_path_refused
-  release_signed_pkcs12 release_signed_pkcs11 release_wrong_signer release_unsigned)
+  release_signed_pkcs12 release_signed_pkcs11 release_wrong_signer release_sign_refused release_unsigned)
 # Runs the suites of every subject once; each wine_unit.<suite> entry needs it.
 set(quillbox_tests_of_every_subject wine_unit_suite)
 

@@ -8,7 +8,10 @@ time-stamping server on 127.0.0.1 (timestamp_server.py).
 
 CASE is one of the names in CASES. QUILLBOX_BUILD names the Linux build
 whose windows-deps, signature checker and quillbox-signature-check the
-release uses; each case works in a folder of its own there.
+release uses; each case works in a folder of its own there. The unsigned
+release that the case "unsigned" leaves in UNSIGNED_RELEASE is what the
+cases of make release-sign sign (a CTest fixture), so that they need not
+build the programs again.
 """
 import os
 import re
@@ -32,6 +35,7 @@ SOFTHSM = "/usr/lib/softhsm/libsofthsm2.so"
 with open(os.path.join(SOURCE, "resources/quillbox.rc.in")) as rc:
     VERSION = re.search(r'VALUE "ProductVersion", "([0-9.]+)"', rc.read()).group(1)
 PROGRAMS = ["quillbox-%s-x64.exe" % VERSION, "quillbox-%s-x86.exe" % VERSION]
+UNSIGNED_RELEASE = os.path.join(BUILD, "release-tests", "unsigned-release")
 
 failures = []
 
@@ -154,6 +158,19 @@ def sums(out):
         return {name: digest for digest, name in (line.split() for line in f)}
 
 
+def file_sum(path):
+    return subprocess.run(["sha256sum", path], capture_output=True, text=True).stdout.split()[0]
+
+
+def unsigned_copy(work):
+    """A copy of the unsigned release the case "unsigned" built."""
+    out = os.path.join(work, "release")
+    os.makedirs(out)
+    for name in PROGRAMS + ["SHA256SUMS", "quillbox-%s-build.txt" % VERSION]:
+        shutil.copy(os.path.join(UNSIGNED_RELEASE, name), out)
+    return out
+
+
 def case_installer_refused(fixtures, work):
     """An installer that is not the vendor's stops the release before it builds."""
     rows = [
@@ -199,12 +216,14 @@ def case_path_refused(fixtures, work):
     check(code != 0 and "holds the path of " in output, "a program holding the build folder stops the release")
 
 
-def signed_release(fixtures, work, settings, secret):
+def signed_release(mode, fixtures, out, settings, secret):
+    """make release with signing, or make release-sign of an unsigned release
+    in out, and what the signed release must then be."""
+    work = os.path.dirname(out)
     server = TimestampServer(fixtures.tsa_folder)
     try:
-        out = os.path.join(work, "release")
-        code, output = release("release", fixtures, out, QUILLBOX_SIGN_TIMESTAMP_URL=server.url, **settings)
-        check(code == 0, "the release signs and verifies both programs")
+        code, output = release(mode, fixtures, out, QUILLBOX_SIGN_TIMESTAMP_URL=server.url, **settings)
+        check(code == 0, "%s signs and verifies both programs" % mode)
         check(server.requests() >= 2, "each program got its timestamp from the server")
     finally:
         server.stop()
@@ -226,38 +245,69 @@ def signed_release(fixtures, work, settings, secret):
 
 
 def case_signed_pkcs12(fixtures, work):
-    """Signing with a key in a PKCS#12 file."""
-    signed_release(fixtures, work, {"QUILLBOX_SIGN_PKCS12": fixtures.pkcs12,
-                                    "QUILLBOX_SIGN_PASSWORD_FILE": fixtures.password}, PASSWORD)
+    """make release, building and signing with a key in a PKCS#12 file."""
+    signed_release("release", fixtures, os.path.join(work, "release"),
+                   {"QUILLBOX_SIGN_PKCS12": fixtures.pkcs12, "QUILLBOX_SIGN_PASSWORD_FILE": fixtures.password},
+                   PASSWORD)
 
 
 def case_signed_pkcs11(fixtures, work):
-    """Signing with a key on a PKCS#11 token."""
-    signed_release(fixtures, work, fixtures.token(), PIN)
+    """make release-sign of an unsigned release, with a key on a PKCS#11 token."""
+    signed_release("sign", fixtures, unsigned_copy(work), fixtures.token(), PIN)
+
+
+def unchanged(out):
+    """Whether out is still the unsigned release, and holds nothing more."""
+    listed = sums(out)
+    return (sorted(os.listdir(out)) == sorted(PROGRAMS + ["SHA256SUMS", "quillbox-%s-build.txt" % VERSION])
+            and all(file_sum(os.path.join(out, name)) == digest for name, digest in listed.items()))
 
 
 def case_wrong_signer(fixtures, work):
-    """A signature the program's own check refuses stops the release."""
+    """A signature the program's own check refuses stops the signing, and the
+    release stays unsigned and whole."""
+    out = unsigned_copy(work)
     server = TimestampServer(fixtures.tsa_folder)
     try:
-        code, output = release("release", fixtures, os.path.join(work, "release"), QUILLBOX_SIGN_PKCS12=fixtures.pkcs12,
+        code, output = release("sign", fixtures, out, QUILLBOX_SIGN_PKCS12=fixtures.pkcs12,
                                QUILLBOX_SIGN_PASSWORD_FILE=fixtures.password, QUILLBOX_SIGN_TIMESTAMP_URL=server.url,
                                QUILLBOX_SIGNER="CN=Other Vendor Ltd")
     finally:
         server.stop()
     check(code != 0 and "the program's own check refuses it: refused: signed by another publisher (tolvane GmbH)"
-          in output, "a program signed by someone else than the configured signer stops the release")
-    code, output = release("release", fixtures, os.path.join(work, "no-service"), QUILLBOX_SIGN_PKCS12=fixtures.pkcs12,
-                           QUILLBOX_SIGN_PASSWORD_FILE=fixtures.password)
-    check(code != 0 and "QUILLBOX_SIGN_TIMESTAMP_URL" in output, "signing without a time-stamping service stops")
+          in output, "a program signed by someone else than the configured signer stops the signing")
+    check(unchanged(out), "the refused signing leaves the unsigned release as it was")
+    for mode in ("release", "sign"):
+        code, output = release(mode, fixtures, os.path.join(work, "no-service-" + mode),
+                               QUILLBOX_SIGN_PKCS12=fixtures.pkcs12, QUILLBOX_SIGN_PASSWORD_FILE=fixtures.password)
+        check(code != 0 and "QUILLBOX_SIGN_TIMESTAMP_URL" in output, "%s without a time-stamping service stops" % mode)
+
+
+def case_sign_refused(fixtures, work):
+    """make release-sign signs only an unsigned release as it was built."""
+    key = dict(QUILLBOX_SIGN_PKCS12=fixtures.pkcs12, QUILLBOX_SIGN_PASSWORD_FILE=fixtures.password,
+               QUILLBOX_SIGN_TIMESTAMP_URL="http://127.0.0.1:9/")
+    out = unsigned_copy(work)
+    code, output = release("sign", fixtures, out)
+    check(code != 0 and "signing needs a key" in output and unchanged(out), "without a key nothing is signed")
+    empty = os.path.join(work, "empty")
+    os.makedirs(empty)
+    code, output = release("sign", fixtures, empty, **key)
+    check(code != 0 and "holds no release to sign" in output, "a folder without a release is refused")
+    with open(os.path.join(out, PROGRAMS[1]), "r+b") as f:
+        f.seek(0x400)
+        f.write(b"changed")
+    code, output = release("sign", fixtures, out, **key)
+    check(code != 0 and "%s is not the program SHA256SUMS lists" % PROGRAMS[1] in output,
+          "a program changed since it was built is refused")
 
 
 def case_unsigned(fixtures, work):
-    """Without signing the release says so, last."""
-    out = os.path.join(work, "release")
-    code, output = release("release", fixtures, out)
+    """Without signing the release says so, last; the release stays for the
+    cases of make release-sign."""
+    code, output = release("release", fixtures, UNSIGNED_RELEASE)
     check(code == 0 and "UNSIGNED" in output.strip().splitlines()[-1], "an unsigned release says so last")
-    ok, _ = verified(os.path.join(out, PROGRAMS[0]), fixtures)
+    ok, _ = verified(os.path.join(UNSIGNED_RELEASE, PROGRAMS[0]), fixtures)
     check(not ok, "the unsigned program carries no signature")
 
 
