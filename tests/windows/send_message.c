@@ -44,8 +44,8 @@ static int typeKeys(HWND window, int count, wchar_t** keys) {
     return 0;
 }
 
-/* The X window a test waits for may be mapped a moment before the window is
- * known to every process of the desktop. */
+/* Looked for a while rather than once: the tests start this the moment the
+ * window shows on the X server. */
 static HWND findWindow(const wchar_t* title) {
     int i;
     for (i = 0; i < 100; ++i) {
