@@ -150,7 +150,7 @@ def stripped_sum(path, scratch):
     target = os.path.join(scratch, os.path.basename(path) + ".stripped")
     subprocess.run(["osslsigncode", "remove-signature", "-in", path, "-out", target], check=True,
                    stdout=subprocess.DEVNULL)
-    return subprocess.run(["sha256sum", target], capture_output=True, text=True).stdout.split()[0]
+    return file_sum(target)
 
 
 def sums(out):
